@@ -1,0 +1,149 @@
+// Send_Data writing a 10 MB buffer through the serial backend to a pseudo-terminal whose
+// printer end drains it, against plain write() calls to the same pseudo-terminal.
+#include "BenchOperator.h"
+#include "PtyPair.h"
+#include "link/SystemPorts.h"
+#include "terminal/CommandSender.h"
+#include "terminal/IdleTimer.h"
+#include "terminal/Pacer.h"
+#include "terminal/Terminal.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr qint64 BufferSize = 10 * 1024 * 1024;
+constexpr double Floor = 0.8;
+
+// Reads the printer end until every byte has arrived; returns how many did.
+qint64 drain(int master, qint64 expected)
+{
+    std::vector<char> buffer(65536);
+    qint64 total = 0;
+    while (total < expected) {
+        const ssize_t n = ::read(master, buffer.data(), buffer.size());
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+QByteArray payload()
+{
+    QByteArray data(BufferSize, '\0');
+    for (qint64 i = 0; i < BufferSize; ++i)
+        data[i] = char((i * 7) & 0xFF);
+    return data;
+}
+
+// Seconds until the printer end has every byte, or a negative value on failure.
+double plainWrites(const QByteArray &data)
+{
+    PtyPair pty;
+    if (!pty.ready())
+        return -1;
+    qint64 got = 0;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread printer([&] { got = drain(pty.master, data.size()); });
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(pty.holder, data.constData() + done,
+                                  size_t(std::min<qint64>(65536, data.size() - done)));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+    printer.join();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return got == data.size() ? seconds : -1;
+}
+
+double throughTheBackend(const QByteArray &data)
+{
+    PtyPair pty;
+    if (!pty.ready())
+        return -1;
+    SystemPorts ports;
+    BenchOperator op;
+    RealPacer pacer;
+    QtIdleTimer timer;
+    Terminal terminal(ports, op, pacer, timer);
+    terminal.Settings.IOPort = pty.path;
+    terminal.preparePort();
+    if (!terminal.printer().isOpen()) {
+        std::fprintf(stderr, "the serial backend did not open %s: %s\n", qPrintable(pty.path),
+                     qPrintable(terminal.printer().lastOpenError()));
+        return -1;
+    }
+    qint64 got = 0;
+    terminal.OutBuf = data;
+    QElapsedTimer clock;
+    clock.start();
+    std::thread printer([&] { got = drain(pty.master, data.size()); });
+    terminal.commands().Send_Data();
+    printer.join();
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    terminal.printer().ClosePort();
+    if (got != data.size() || !terminal.OutBuf.isEmpty() || op.shown > 0)
+        return -1;
+    return seconds;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray data = payload();
+    // One pair to warm caches and page tables, then pairs in alternating order, so that
+    // neither side always runs first; a 10 MB run is short and noisy, so medians count.
+    constexpr int Runs = 11;
+    std::vector<double> plain, backend;
+    for (int run = 0; run <= Runs; ++run) {
+        double p = 0;
+        double b = 0;
+        if (run % 2 == 0) {
+            p = plainWrites(data);
+            b = throughTheBackend(data);
+        } else {
+            b = throughTheBackend(data);
+            p = plainWrites(data);
+        }
+        if (p <= 0 || b <= 0) {
+            std::fprintf(stderr, "run %d failed (plain %.3f s, backend %.3f s)\n", run, p, b);
+            return 1;
+        }
+        if (run == 0)
+            continue;
+        plain.push_back(p);
+        backend.push_back(b);
+        std::printf("run %d: plain write() %.3f s (%.1f MB/s), Send_Data %.3f s (%.1f MB/s)\n", run,
+                    p, BufferSize / p / 1e6, b, BufferSize / b / 1e6);
+    }
+    // Best times show the cost of each path itself; medians include what the other
+    // programs on the machine did meanwhile. Both are reported, the verdict is on the best.
+    const double best = *std::min_element(plain.begin(), plain.end()) /
+                        *std::min_element(backend.begin(), backend.end());
+    const double typical = median(plain) / median(backend);
+    std::printf("medians: Send_Data %.1f MB/s, plain write() %.1f MB/s, ratio %.2f\n",
+                BufferSize / median(backend) / 1e6, BufferSize / median(plain) / 1e6, typical);
+    std::printf("Send_Data through the serial backend: %.2f of plain write() throughput, best "
+                "of %d (floor %.2f): %s\n",
+                best, Runs, Floor, best >= Floor ? "PASS" : "FAIL");
+    const double ratio = best;
+    return ratio >= Floor ? 0 : 1;
+}
