@@ -6,7 +6,10 @@
 class NullBackend : public PortBackend
 {
 public:
-    explicit NullBackend(QString reason = {}) : m_reason(std::move(reason)) {}
+    explicit NullBackend(QString reason = {})
+        : m_reason(std::move(reason))
+    {
+    }
 
     bool open(const QString &) override { return false; }
     void close() override {}

@@ -13,7 +13,10 @@
 class POSPrinter
 {
 public:
-    explicit POSPrinter(PortProvider &ports) : m_ports(ports) {}
+    explicit POSPrinter(PortProvider &ports)
+        : m_ports(ports)
+    {
+    }
 
     // Opens Port with the mode text; on an open port, reopens it with the new settings.
     qint16 OpenPort(QString &Port, const QString &Settings);

@@ -4,8 +4,8 @@
 
 QString PortSettings::ModeString() const
 {
-    return QStringLiteral("baud=") + BaudRate + QStringLiteral(" parity=") + Parity
-           + QStringLiteral(" data=") + Bits + QStringLiteral(" stop=") + StopBits;
+    return QStringLiteral("baud=") + BaudRate + QStringLiteral(" parity=") + Parity +
+           QStringLiteral(" data=") + Bits + QStringLiteral(" stop=") + StopBits;
 }
 
 std::optional<LineMode> parseModeString(const QString &mode)

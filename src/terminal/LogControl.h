@@ -6,7 +6,10 @@ class Terminal;
 class LogControl
 {
 public:
-    explicit LogControl(Terminal &terminal) : m_terminal(terminal) {}
+    explicit LogControl(Terminal &terminal)
+        : m_terminal(terminal)
+    {
+    }
 
     void MOpenLog_Click();
     void MCloseLog_Click();

@@ -58,8 +58,8 @@ void Terminal::DispPort()
         QStringView name(Settings.IOPort);
         if (name.startsWith(QLatin1String("/dev/")))
             name = name.mid(5);
-        const bool serial = name.startsWith(QLatin1String("COM"))
-                            || name.startsWith(QLatin1String("tty"));
+        const bool serial =
+            name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("tty"));
         if (serial)
             c.curPort += QLatin1Char(' ') + Settings.BaudRate;
         c.breakEnabled = serial;

@@ -5,7 +5,10 @@ namespace {
 class ScriptedBackend : public PortBackend
 {
 public:
-    explicit ScriptedBackend(ScriptedLine &line) : m_line(line) {}
+    explicit ScriptedBackend(ScriptedLine &line)
+        : m_line(line)
+    {
+    }
 
     bool open(const QString &mode) override
     {
@@ -27,9 +30,9 @@ public:
     }
     qint64 write(const QByteArray &data) override
     {
-        const qint64 taken = m_line.acceptPerWrite < 0 ? data.size()
-                                                       : qMin<qint64>(m_line.acceptPerWrite,
-                                                                      data.size());
+        const qint64 taken = m_line.acceptPerWrite < 0
+                                 ? data.size()
+                                 : qMin<qint64>(m_line.acceptPerWrite, data.size());
         m_line.calls.append(QStringLiteral("write ") + QString::fromLatin1(data.toHex()));
         const QByteArray bytes = data.left(taken);
         m_line.received += bytes;

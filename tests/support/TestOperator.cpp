@@ -10,8 +10,10 @@ Operator::Answer TestOperator::message(const QString &text, Buttons buttons, Ico
         return answers.takeFirst();
     switch (buttons) {
     case Buttons::Ok:
-    case Buttons::OkCancel: return Answer::Ok;
-    default: return Answer::Cancel;
+    case Buttons::OkCancel:
+        return Answer::Ok;
+    default:
+        return Answer::Cancel;
     }
 }
 

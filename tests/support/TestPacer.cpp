@@ -1,6 +1,9 @@
 #include "support/TestPacer.h"
 
-TestPacer::TestPacer() : start(QDate(2026, 3, 14), QTime(17, 45, 12)) {}
+TestPacer::TestPacer()
+    : start(QDate(2026, 3, 14), QTime(17, 45, 12))
+{
+}
 
 void TestPacer::doEvents()
 {

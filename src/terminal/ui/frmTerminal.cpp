@@ -158,9 +158,9 @@ void frmTerminal::buildControls()
     Term->installEventFilter(this);
 
     // Tab order by the design's tab indices.
-    QWidget *order[] = {Getresp,  SendCommand,     Indata,  SendScript, GetFileName,
-                        Echo,     SendInfo,        FileNameTextBox, Option1, Option2,
-                        Option3,  AutoQuery,       PackSize, DoBreak,   LoopButton};
+    QWidget *order[] = {Getresp, SendCommand, Indata,          SendScript, GetFileName,
+                        Echo,    SendInfo,    FileNameTextBox, Option1,    Option2,
+                        Option3, AutoQuery,   PackSize,        DoBreak,    LoopButton};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -239,10 +239,9 @@ void frmTerminal::connectControls()
     connect(Option1, &QRadioButton::toggled, this, mode(DisplayMode::Hex));
     connect(Option2, &QRadioButton::toggled, this, mode(DisplayMode::Dec));
     connect(Option3, &QRadioButton::toggled, this, mode(DisplayMode::Normal));
-    for (QAbstractButton *b : {static_cast<QAbstractButton *>(Echo),
-                               static_cast<QAbstractButton *>(Option1),
-                               static_cast<QAbstractButton *>(Option2),
-                               static_cast<QAbstractButton *>(Option3)})
+    for (QAbstractButton *b :
+         {static_cast<QAbstractButton *>(Echo), static_cast<QAbstractButton *>(Option1),
+          static_cast<QAbstractButton *>(Option2), static_cast<QAbstractButton *>(Option3)})
         connect(b, &QAbstractButton::clicked, this, &frmTerminal::focusIndata);
 
     MacroManager &macros = t.macros().manager();
