@@ -1,7 +1,6 @@
 #include "cli/CliSession.h"
 
 #include "script/ScriptRunner.h"
-#include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/ResponseReader.h"
 
@@ -14,7 +13,8 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
     m_operator.beforeLine = [this] { std::fflush(m_out); };
     QObject::connect(&m_terminal, &Terminal::transcriptAppended, &m_terminal,
                      [this](const QString &text) {
-                         const QByteArray bytes = toLatin1Bytes(text);
+                         // One character per byte, as in the log.
+                         const QByteArray bytes = text.toLatin1();
                          std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
                      });
     // A script's PAUSE counts down where the window would show it.

@@ -39,6 +39,9 @@ SerialBackend::SerialBackend(QString device)
     : m_device(std::move(device))
 {
     m_port.setPortName(m_device);
+    // However fast the device sends, the program holds at most this much of it; the rest
+    // waits in the device (and its flow control) until the reader catches up.
+    m_port.setReadBufferSize(ReadBufferBytes);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
 }
@@ -181,21 +184,18 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
         return got;
     QDeadlineTimer deadline(qMax(0, firstWaitMs));
     for (;;) {
+        const qsizetype before = got.size();
         got += m_port.read(count - got.size());
         if (got.size() >= count || !m_port.isOpen())
             break;
+        // Bytes already buffered count as an arrival: from them on only the gap is waited.
+        if (got.size() > before)
+            deadline.setRemainingTime(qMax(0, gapMs));
         // Asked even when the wait is over: bytes the device holds reach the buffer only
         // through a wait.
         const bool arrived = m_port.waitForReadyRead(remainingMs(deadline));
-        if (!m_port.isOpen())
+        if (!m_port.isOpen() || (!arrived && deadline.hasExpired()))
             break;
-        if (arrived) {
-            got += m_port.read(count - got.size());
-            if (!got.isEmpty())
-                deadline.setRemainingTime(qMax(0, gapMs));
-        } else if (deadline.hasExpired()) {
-            break;
-        }
     }
     return got;
 }

@@ -13,6 +13,8 @@ public:
     // A write gives up after this long without progress, and after MaxWriteMs in all.
     static constexpr int StallMs = 100;
     static constexpr int MaxWriteMs = 1000;
+    // The most received bytes held in the port's buffer.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
 
     explicit SerialBackend(QString device);
     ~SerialBackend() override;

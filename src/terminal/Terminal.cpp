@@ -101,8 +101,7 @@ void Terminal::Show_Info(const QString &text)
     Term.append(text);
     Q_EMIT transcriptAppended(text);
     // Callers pass one character per byte; a character above 255 becomes "?".
-    for (const QChar ch : text)
-        m_logPending.append(ch.unicode() <= 0xFF ? char(ch.unicode()) : '?');
+    m_logPending += text.toLatin1();
     m_pacer.doEvents();
     // Tested after the event pass: the log may have been closed (or opened) meanwhile.
     if (Log.isOpen())

@@ -213,7 +213,7 @@ void tst_SendCommand::autoQueryClosesThePortAndReadsTheAnswer()
     const QString open = QStringLiteral("open baud=19200 parity=N data=8 stop=1");
     QCOMPARE(t.line().calls,
              QStringList({open, "flow 2", "write 1d7201", "close", open, "flow 2",
-                          "read 1 1000 100", "read 1 10 10", "read 1 10 10", "close"}));
+                          "read 65536 1000 0", "read 65536 10 0", "close"}));
     QCOMPARE(t.pacer.sleeps, QList<int>{100});
     QCOMPARE(t.transcript,
              QStringLiteral("\r\n[GS]r[SOH]\r\n[ACK][BS]\r\n**Cover is Closed**\r\n"));
