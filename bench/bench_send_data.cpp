@@ -1,6 +1,7 @@
 // Send_Data writing a 10 MB buffer through the serial backend to a pseudo-terminal whose
 // printer end drains it, against plain write() calls to the same pseudo-terminal.
 #include "BenchOperator.h"
+#include "BenchReport.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
 #include "terminal/CommandSender.h"
@@ -97,12 +98,6 @@ double throughTheBackend(const QByteArray &data)
     return seconds;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -112,7 +107,7 @@ int main(int argc, char *argv[])
     // One pair to warm caches and page tables, then pairs in alternating order, so that
     // neither side always runs first; a 10 MB run is short and noisy, so medians count.
     constexpr int Runs = 11;
-    std::vector<double> plain, backend;
+    std::vector<double> plain, backend, ratios;
     for (int run = 0; run <= Runs; ++run) {
         double p = 0;
         double b = 0;
@@ -131,19 +126,14 @@ int main(int argc, char *argv[])
             continue;
         plain.push_back(p);
         backend.push_back(b);
+        // Each pair ran back to back, so its ratio shares the machine's mood of the moment.
+        ratios.push_back(p / b);
         std::printf("run %d: plain write() %.3f s (%.1f MB/s), Send_Data %.3f s (%.1f MB/s)\n", run,
                     p, BufferSize / p / 1e6, b, BufferSize / b / 1e6);
     }
-    // Best times show the cost of each path itself; medians include what the other
-    // programs on the machine did meanwhile. Both are reported, the verdict is on the best.
-    const double best = *std::min_element(plain.begin(), plain.end()) /
-                        *std::min_element(backend.begin(), backend.end());
-    const double typical = median(plain) / median(backend);
-    std::printf("medians: Send_Data %.1f MB/s, plain write() %.1f MB/s, ratio %.2f\n",
-                BufferSize / median(backend) / 1e6, BufferSize / median(plain) / 1e6, typical);
-    std::printf("Send_Data through the serial backend: %.2f of plain write() throughput, best "
-                "of %d (floor %.2f): %s\n",
-                best, Runs, Floor, best >= Floor ? "PASS" : "FAIL");
-    const double ratio = best;
-    return ratio >= Floor ? 0 : 1;
+    std::printf("medians: Send_Data %.1f MB/s, plain write() %.1f MB/s\n",
+                BufferSize / median(backend) / 1e6, BufferSize / median(plain) / 1e6);
+    const bool met =
+        reportFigure("Send_Data / plain write(), 10 MB", median(ratios), "x", Goal::AtLeast, Floor);
+    return met ? 0 : 1;
 }
