@@ -48,48 +48,41 @@ const std::vector<OptionSpec> &optionTable()
         const auto withDefault = [](const char *text, const QString &value) {
             return QStringLiteral("%1 (%2)").arg(QLatin1String(text), value);
         };
+        const auto option = [](OptionId id, const char *name, const char *valueName,
+                               const QString &description) {
+            return OptionSpec{id, QLatin1String(name), QLatin1String(valueName), description,
+                              false};
+        };
+        const auto action = [&option](OptionId id, const char *name, const char *valueName,
+                                      const char *description) {
+            OptionSpec spec = option(id, name, valueName, QLatin1String(description));
+            spec.action = true;
+            return spec;
+        };
         using Id = OptionId;
         return std::vector<OptionSpec>{
-            {Id::Help, QStringLiteral("help"), {}, QStringLiteral("show this text"), false},
-            {Id::Version, QStringLiteral("version"), {}, QStringLiteral("show the version"), false},
-            {Id::Port, QStringLiteral("port"), QStringLiteral("NAME"),
-             withDefault("the port", port.IOPort), false},
-            {Id::Baud, QStringLiteral("baud"), QStringLiteral("RATE"),
-             withDefault("line speed", port.BaudRate), false},
-            {Id::Parity, QStringLiteral("parity"), QStringLiteral("N|E|O"),
-             withDefault("parity", port.Parity), false},
-            {Id::Data, QStringLiteral("data"), QStringLiteral("7|8"),
-             withDefault("data bits", port.Bits), false},
-            {Id::Stop, QStringLiteral("stop"), QStringLiteral("1|2"),
-             withDefault("stop bits", port.StopBits), false},
-            {Id::Flow, QStringLiteral("flow"), QStringLiteral("0|1|2"),
-             withDefault("none, Xon/Xoff, hardware", QString::number(port.Flow)), false},
-            {Id::Display, QStringLiteral("display"), QStringLiteral("normal|hex|dec"),
-             QStringLiteral("how received bytes are shown (normal)"), false},
-            {Id::NoAutoQuery,
-             QStringLiteral("no-auto-query"),
-             {},
-             QStringLiteral("do not read the answer after each command"),
-             false},
-            {Id::NoTranscript,
-             QStringLiteral("no-transcript"),
-             {},
-             QStringLiteral("clear the Transcript box"),
-             false},
-            {Id::PacketSize, QStringLiteral("packet-size"), QStringLiteral("N"),
-             withDefault("script packet size", controls.packSize), false},
-            {Id::Log, QStringLiteral("log"), QStringLiteral("FILE"),
-             QStringLiteral("append the transcript to FILE"), false},
-            {Id::Send, QStringLiteral("send"), QStringLiteral("TEXT"),
-             QStringLiteral("Send Command with TEXT as the command line"), true},
-            {Id::GetResponse,
-             QStringLiteral("get-response"),
-             {},
-             QStringLiteral("Get Response"),
-             true},
-            {Id::Break, QStringLiteral("break"), {}, QStringLiteral("Break"), true},
-            {Id::Script, QStringLiteral("script"), QStringLiteral("FILE"),
-             QStringLiteral("Send Script with FILE"), true},
+            option(Id::Help, "help", "", QStringLiteral("show this text")),
+            option(Id::Version, "version", "", QStringLiteral("show the version")),
+            option(Id::Port, "port", "NAME", withDefault("the port", port.IOPort)),
+            option(Id::Baud, "baud", "RATE", withDefault("line speed", port.BaudRate)),
+            option(Id::Parity, "parity", "N|E|O", withDefault("parity", port.Parity)),
+            option(Id::Data, "data", "7|8", withDefault("data bits", port.Bits)),
+            option(Id::Stop, "stop", "1|2", withDefault("stop bits", port.StopBits)),
+            option(Id::Flow, "flow", "0|1|2",
+                   withDefault("none, Xon/Xoff, hardware", QString::number(port.Flow))),
+            option(Id::Display, "display", "normal|hex|dec",
+                   QStringLiteral("how received bytes are shown (normal)")),
+            option(Id::NoAutoQuery, "no-auto-query", "",
+                   QStringLiteral("do not read the answer after each command")),
+            option(Id::NoTranscript, "no-transcript", "",
+                   QStringLiteral("clear the Transcript box")),
+            option(Id::PacketSize, "packet-size", "N",
+                   withDefault("script packet size", controls.packSize)),
+            option(Id::Log, "log", "FILE", QStringLiteral("append the transcript to FILE")),
+            action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
+            action(Id::GetResponse, "get-response", "", "Get Response"),
+            action(Id::Break, "break", "", "Break"),
+            action(Id::Script, "script", "FILE", "Send Script with FILE"),
         };
     }();
     return table;
@@ -252,6 +245,7 @@ CliParse parseCliArguments(const QStringList &arguments)
         parser.addOption(toParserOption(spec));
     if (!parser.parse(QStringList{QStringLiteral("corvane-cli")} + arguments)) {
         const QStringList unknown = parser.unknownOptionNames();
+        // A missing or unexpected value has a text of its own, which the parser prefers.
         if (!unknown.isEmpty() && parser.errorText().startsWith(QLatin1String("Unknown"))) {
             // The parser drops the dashes; show the argument as it was written.
             const QString longName = QStringLiteral("--") + unknown.constFirst();
