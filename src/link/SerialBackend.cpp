@@ -1,8 +1,10 @@
 #include "link/SerialBackend.h"
 
+#include "link/PortPermission.h"
 #include "link/PortSettings.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
@@ -65,6 +67,12 @@ bool SerialBackend::open(const QString &mode)
         m_port.clearError();
         if (!m_port.open(QIODevice::ReadWrite)) {
             m_error = m_port.errorString();
+            // A lock held by another program is reported as a permission error too; only
+            // a device the user may not read and write needs the advice.
+            if (m_port.error() == QSerialPort::PermissionError &&
+                ::access(QFile::encodeName(devicePath()).constData(), R_OK | W_OK) != 0 &&
+                errno == EACCES)
+                m_error = PortPermission::adviceFor(devicePath());
             m_port.clearError();
             return false;
         }
@@ -105,11 +113,14 @@ bool SerialBackend::applyMode(const QString &mode)
     return false;
 }
 
+QString SerialBackend::devicePath() const
+{
+    return m_device.startsWith(QLatin1Char('/')) ? m_device : QStringLiteral("/dev/") + m_device;
+}
+
 bool SerialBackend::isPseudoTerminal() const
 {
-    const QString path =
-        m_device.startsWith(QLatin1Char('/')) ? m_device : QStringLiteral("/dev/") + m_device;
-    return path.startsWith(QLatin1String("/dev/pts/"));
+    return devicePath().startsWith(QLatin1String("/dev/pts/"));
 }
 
 void SerialBackend::close()

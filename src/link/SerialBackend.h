@@ -36,6 +36,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void hangUp(const QString &reason);
     bool applyMode(const QString &mode);
+    QString devicePath() const;
     bool isPseudoTerminal() const;
 
     QString m_device;

@@ -3,6 +3,7 @@
 #include "about/HelpDocuments.h"
 #include "macros/MacroProtocol.h"
 #include "macros/MacroSession.h"
+#include "terminal/CommandEncoding.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "terminal/Terminal.h"
@@ -134,7 +135,8 @@ void MacroManager::OKButton_Click()
 
 QByteArray MacroManager::name() const
 {
-    return MacroProtocol::nameBytes(m_controls.macroName);
+    // The name as the printer receives it: Latin-1, a character outside it as "?".
+    return toLatin1Bytes(m_controls.macroName);
 }
 
 void MacroManager::send(const QByteArray &bytes)

@@ -7,31 +7,10 @@
 #include "terminal/Operator.h"
 #include "terminal/Terminal.h"
 
-#include <array>
-
 namespace {
 
 // Raw mode reads and emits the file in blocks of this size.
 constexpr qsizetype RawBlock = 1024;
-
-// The transcript echo of one byte, built once: each byte is echoed on its own, and a
-// shared text costs no allocation per byte.
-const QString &echoOf(unsigned char v)
-{
-    static const std::array<QString, 256> texts = [] {
-        std::array<QString, 256> all;
-        for (int b = 0; b < 256; ++b) {
-            if (b < 32)
-                all[b] = QString::fromLatin1(ControlMnemonics()[b]);
-            else if (b > 127)
-                all[b] = QStringLiteral("< %1>").arg(b);
-            else
-                all[b] = QString(QChar(b));
-        }
-        return all;
-    }();
-    return texts[v];
-}
 
 const QString &lineBreak()
 {
@@ -117,32 +96,24 @@ bool ScriptRun::processLine()
         }
         char byte = first;
         QByteArrayView text(&byte, 1);
-        qsizetype used = 1;
         QByteArray inserted;
-        if (first == '<' || first == '[') {
-            const auto token = first == '<' ? readNumberGroup(line) : readMnemonic(line);
-            if (token) {
-                used = token->length;
-                byte = token->byte;
-                if (token->outOfRange) {
-                    t.op().message(valueTooLargeMessage());
-                    byte = 0;
-                }
-            }
-        } else if (first == '\\' && line.size() >= 2) {
-            used = 2;
-            byte = line.at(1);
-            if (byte == 'n')
-                text = "\r\n";
-            else if (byte == 't')
-                byte = '\t';
-        } else if (first == '{') {
+        if (first == '{') {
             inserted = m_commands.read(*this);
             text = inserted;
-            used = 0;
+        } else {
+            const Token token = readToken(line);
+            byte = token.byte;
+            if (token.outOfRange)
+                t.op().message(valueTooLargeMessage());
+            // Scripts add two escapes of their own: \n for a line break, \t for a tab.
+            if (first == '\\' && token.length == 2) {
+                if (byte == 'n')
+                    text = "\r\n";
+                else if (byte == 't')
+                    byte = '\t';
+            }
+            dropFromLine(line, token.length);
         }
-        if (used > 0)
-            dropFromLine(line, used);
         if (!emitToken(text))
             return false;
     }
@@ -175,7 +146,7 @@ void ScriptRun::echo(QByteArrayView text)
         return;
     }
     const auto v = static_cast<unsigned char>(text.at(0));
-    t.Show_Info(echoOf(v));
+    t.Show_Info(sentByteEcho(v));
     if (v == 10)
         t.Show_Info(lineBreak());
 }

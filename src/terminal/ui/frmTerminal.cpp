@@ -97,7 +97,7 @@ void frmTerminal::buildControls()
     Twips::place(GetFileName, 5280, 240, 375, 252);
     SendScript = named(new QPushButton(QStringLiteral("Send Script"), c), "SendScript");
     Twips::place(SendScript, 5760, 240, 1335, 252);
-    PackSize = named(new QLineEdit(QStringLiteral("20"), c), "PackSize");
+    PackSize = named(new QLineEdit(TerminalControls().packSize, c), "PackSize");
     PackSize->setAlignment(Qt::AlignCenter);
     Twips::place(PackSize, 7620, 420, 795, 315);
 
