@@ -47,12 +47,12 @@ struct MacroPrinter
     // Macros > Program; true when the manager opened.
     bool enter()
     {
-        t.terminal.macros().DoMacros_Click();
+        t.session.DoMacros_Click();
         writesAtLoad = t.line().writes.size();
         sleepsAtLoad = t.pacer.sleeps.size();
         return manager().isLoaded();
     }
-    MacroManager &manager() { return t.terminal.macros().manager(); }
+    MacroManager &manager() { return t.session.macros().manager(); }
     // What the manager wrote since it loaded, one hex string per write.
     QStringList writes() const
     {
@@ -305,7 +305,7 @@ void tst_MacroManager::helpOpensTheMacroDocument()
         QStringList paths;
     } recorder;
     MacroPrinter p;
-    p.t.terminal.help().setOpener(&recorder);
+    p.t.session.help().setOpener(&recorder);
     p.t.terminal.StartDir = QStringLiteral("/srv/printers");
     QVERIFY(p.enter());
     p.manager().Helpme_Click();

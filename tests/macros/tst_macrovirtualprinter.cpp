@@ -1,11 +1,10 @@
-#include "link/PortSettingsForm.h"
 #include "link/SystemPorts.h"
 #include "macros/MacroSession.h"
+#include "session/CoreWiring.h"
 #include "sim/VirtualPrinter.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "terminal/CommandSender.h"
-#include "terminal/Terminal.h"
 
 #include <QTest>
 
@@ -32,7 +31,9 @@ namespace {
 struct SimMacros
 {
     explicit SimMacros(const QString &model = QStringLiteral("CV4200"))
-        : terminal(ports, op, pacer, pacer)
+        : core(ports, op, pacer, pacer)
+        , terminal(core.terminal)
+        , session(core.session)
     {
         terminal.Settings.IOPort = QStringLiteral("SIM");
         printer().setModel(model);
@@ -41,12 +42,12 @@ struct SimMacros
     }
 
     VirtualPrinter &printer() { return ports.virtualPrinter(); }
-    MacroManager &manager() { return terminal.macros().manager(); }
+    MacroManager &manager() { return session.macros().manager(); }
     void send(const QString &line)
     {
         terminal.input().autoQuery = false;
         terminal.input().commandLine = line;
-        terminal.commands().SendCommand_Click();
+        session.SendCommand_Click();
     }
     QStringList storedNames()
     {
@@ -59,7 +60,9 @@ struct SimMacros
     SystemPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal;
+    CoreWiring core;
+    Terminal &terminal;
+    Session &session;
     QStringList trace;
 };
 
@@ -68,7 +71,7 @@ struct SimMacros
 void tst_MacroVirtualPrinter::recordPlayAndRemove()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     QVERIFY(s.terminal.MacroMode);
     QVERIFY(!s.terminal.HasExtStore);
     MacroManager &m = s.manager();
@@ -94,7 +97,7 @@ void tst_MacroVirtualPrinter::recordPlayAndRemove()
 void tst_MacroVirtualPrinter::recordingStartedSilentEndsAsAPrintingOne()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     m.MacroRecord_Click();
     s.send(QStringLiteral("Total<10>"));
@@ -111,7 +114,7 @@ void tst_MacroVirtualPrinter::recordingStartedSilentEndsAsAPrintingOne()
 void tst_MacroVirtualPrinter::printingRecordAndPrintQuery()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     m.input().silent = false;
     m.MacroRecord_Click();
@@ -130,7 +133,7 @@ void tst_MacroVirtualPrinter::printingRecordAndPrintQuery()
 void tst_MacroVirtualPrinter::emptyNameStillSendsTheCommand()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     s.manager().input().macroName.clear();
     s.manager().MacroDel_Click();
     QVERIFY(s.trace.contains(QStringLiteral("remove \"\": not in the User Store")));
@@ -139,7 +142,7 @@ void tst_MacroVirtualPrinter::emptyNameStillSendsTheCommand()
 void tst_MacroVirtualPrinter::closingDuringARecordingStoresIt()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     m.MacroRecord_Click();
     s.send(QStringLiteral("Bye<10>"));
@@ -166,7 +169,7 @@ void tst_MacroVirtualPrinter::extendedStoreTransferAndClear()
     QFETCH(Operator::Answer, answer);
     QFETCH(bool, extStore);
     SimMacros s(model);
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     QCOMPARE(m.controls().extStoreEnabled, extStore);
     if (!extStore)
@@ -192,13 +195,13 @@ void tst_MacroVirtualPrinter::extendedStoreTransferAndClear()
 void tst_MacroVirtualPrinter::settingsDialogDropsLaterCommands()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     m.MacroRecord_Click();
     s.send(QStringLiteral("Logo<10>"));
     m.MacroRecord_Click();
 
-    PortSettingsForm::closeHeldPort(s.terminal);
+    QVERIFY(s.session.MSettings_Click());
     s.trace.clear();
     m.MacroPlay_Click();
     m.MacroDel_Click();
