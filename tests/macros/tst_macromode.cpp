@@ -218,7 +218,6 @@ void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
     TestTerminal t;
     answerProductQuery(t, "ID CMD:CV4200 FW1.07\r");
     t.session.DoMacros_Click();
-    MacroManager &manager = t.session.macros().manager();
     const int opens = t.line().opens;
 
     QTemporaryDir dir;
@@ -239,7 +238,7 @@ void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
     QCOMPARE(t.line().opens, opens);
     QCOMPARE(t.line().writes.mid(t.line().writes.size() - 3), (QList<QByteArray>{"AB", "x", "XY"}));
     QVERIFY(!t.terminal.PortIdle);
-    manager.MacroPlay_Click();
+    t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
 
     // Auto Query reads the answer and closes the port; macro mode goes on without it, so
@@ -250,7 +249,7 @@ void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
     QVERIFY(t.terminal.MacroMode);
     QVERIFY(t.terminal.PortOpen);
     const qsizetype writes = t.line().writes.size();
-    manager.MacroPlay_Click();
+    t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.size(), writes);
 }
 

@@ -77,19 +77,19 @@ void tst_MacroVirtualPrinter::recordPlayAndRemove()
     MacroManager &m = s.manager();
     QCOMPARE(m.controls().macroStatus, QString());
 
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Hello<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QCOMPARE(s.printer().macros().first().data, QByteArray("Hello\n"));
     // Silent: recorded, not printed.
     QVERIFY(!s.printer().paperText().contains("Hello"));
     QCOMPARE(m.controls().macroStatus, QStringLiteral("6      U      Demo\n"));
 
-    m.MacroPlay_Click();
+    s.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(s.printer().paperText(), QByteArray("Hello\n"));
 
-    m.MacroDel_Click();
+    s.session.macroOperation(&MacroManager::MacroDel_Click);
     QVERIFY(s.printer().macros().isEmpty());
     QVERIFY(!m.controls().macroStatus.contains(QLatin1String("Demo")));
 }
@@ -99,12 +99,12 @@ void tst_MacroVirtualPrinter::recordingStartedSilentEndsAsAPrintingOne()
     SimMacros s;
     s.session.DoMacros_Click();
     MacroManager &m = s.manager();
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Total<10>"));
     m.input().silent = false;
     m.input().macroName = QStringLiteral("Tail");
     s.trace.clear();
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     // The end reads the boxes again: the printing end and the new name.
     QCOMPARE(s.trace.mid(0, 2), (QStringList{QStringLiteral("end printing recording"),
                                              QStringLiteral("name recording \"Tail\"")}));
@@ -117,15 +117,15 @@ void tst_MacroVirtualPrinter::printingRecordAndPrintQuery()
     s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     m.input().silent = false;
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Logo<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     // Printed while it was recorded.
     QCOMPARE(s.printer().paperText(), QByteArray("Logo\n"));
 
     m.input().prtQuery = true;
-    m.MacroQuery_Click();
+    s.session.macroOperation(&MacroManager::MacroQuery_Click);
     QVERIFY(m.controls().macroStatus.contains(QLatin1String("Demo")));
     QVERIFY(s.printer().paperText().contains("Size   Type   Name"));
 }
@@ -135,7 +135,7 @@ void tst_MacroVirtualPrinter::emptyNameStillSendsTheCommand()
     SimMacros s;
     s.session.DoMacros_Click();
     s.manager().input().macroName.clear();
-    s.manager().MacroDel_Click();
+    s.session.macroOperation(&MacroManager::MacroDel_Click);
     QVERIFY(s.trace.contains(QStringLiteral("remove \"\": not in the User Store")));
 }
 
@@ -143,10 +143,9 @@ void tst_MacroVirtualPrinter::closingDuringARecordingStoresIt()
 {
     SimMacros s;
     s.session.DoMacros_Click();
-    MacroManager &m = s.manager();
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Bye<10>"));
-    m.Form_Unload();
+    s.session.macroOperation(&MacroManager::Form_Unload);
     QVERIFY(!s.printer().recording());
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QVERIFY(!s.terminal.MacroMode);
@@ -174,20 +173,20 @@ void tst_MacroVirtualPrinter::extendedStoreTransferAndClear()
     QCOMPARE(m.controls().extStoreEnabled, extStore);
     if (!extStore)
         return; // the window keeps both buttons disabled
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Logo<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
 
     const bool ok = answer == Operator::Answer::Ok;
     s.op.answers = {answer};
-    m.Transfer_Click();
+    s.session.macroOperation(&MacroManager::Transfer_Click);
     QCOMPARE(s.printer().macros().first().store,
              ok ? VirtualPrinter::Store::Extended : VirtualPrinter::Store::User);
     QCOMPARE(m.controls().macroStatus,
              ok ? QStringLiteral("5      E      Demo\n") : QStringLiteral("5      U      Demo\n"));
 
     s.op.answers = {answer};
-    m.Clearext_Click();
+    s.session.macroOperation(&MacroManager::Clearext_Click);
     QCOMPARE(s.printer().macros().isEmpty(), ok);
     QCOMPARE(m.controls().macroStatus.isEmpty(), ok);
 }
@@ -196,15 +195,14 @@ void tst_MacroVirtualPrinter::settingsDialogDropsLaterCommands()
 {
     SimMacros s;
     s.session.DoMacros_Click();
-    MacroManager &m = s.manager();
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Logo<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
 
     QVERIFY(s.session.MSettings_Click());
     s.trace.clear();
-    m.MacroPlay_Click();
-    m.MacroDel_Click();
+    s.session.macroOperation(&MacroManager::MacroPlay_Click);
+    s.session.macroOperation(&MacroManager::MacroDel_Click);
     QVERIFY(s.trace.isEmpty());
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QVERIFY(s.printer().paperText().isEmpty());
