@@ -3,10 +3,10 @@
 #include "BenchOperator.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
 #include "terminal/ResponseReader.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,7 +43,8 @@ Result runOnce(const QString &logPath)
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.input().displayMode = DisplayMode::Normal;
     QFile::remove(logPath);
@@ -66,7 +67,7 @@ Result runOnce(const QString &logPath)
     });
     QElapsedTimer clock;
     clock.start();
-    terminal.responses().Getresp_Click();
+    core.session.Getresp_Click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     printer.join();
     terminal.Log.close();

@@ -8,10 +8,10 @@
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
 #include "script/ScriptRunner.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,13 +95,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // Runs a file through Send Script and returns the seconds until the printer end has
 // read expected bytes; negative on failure.
-double runScript(Terminal &terminal, Drain &drain, const QString &path, qint64 expected)
+double runScript(CoreWiring &core, Drain &drain, const QString &path, qint64 expected)
 {
     drain.reset();
-    terminal.input().fileName = path;
+    core.terminal.input().fileName = path;
     QElapsedTimer clock;
     clock.start();
-    terminal.scripts().SendScript_Click();
+    core.session.SendScript_Click();
     if (!drain.waitFor(expected)) {
         std::fprintf(stderr, "only %lld of %lld bytes arrived\n", drain.count(), expected);
         return -1;
@@ -148,7 +148,8 @@ int main(int argc, char *argv[])
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = drain.device();
     terminal.input().echo = true;
     if (const auto error = terminal.Log.open(dir.filePath(QStringLiteral("bench.log")))) {
@@ -168,7 +169,7 @@ int main(int argc, char *argv[])
     const QString scriptPath = dir.filePath(QStringLiteral("bench.dmo"));
     if (!writeFile(scriptPath, script))
         return 2;
-    const double scriptSeconds = runScript(terminal, drain, scriptPath, printed);
+    const double scriptSeconds = runScript(core, drain, scriptPath, printed);
     if (scriptSeconds < 0 || op.shown > 0)
         return 1;
     const double scriptRate = script.size() / scriptSeconds;
@@ -188,7 +189,7 @@ int main(int argc, char *argv[])
     QList<double> raws;
     QList<double> plains;
     for (int run = 0; run < 7; ++run) {
-        raws.append(runScript(terminal, drain, printPath, print.size()));
+        raws.append(runScript(core, drain, printPath, print.size()));
         plains.append(plainWrites(drain, print, 1024));
         if (raws.last() < 0 || plains.last() < 0 || op.shown > 0)
             return 1;

@@ -65,7 +65,7 @@ void tst_ResponseReader::showsTheAnswer()
     TestTerminal t;
     t.terminal.input().displayMode = mode;
     t.line().pending = answer;
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.transcript, shown);
     QCOMPARE(t.terminal.Term.text(), shown);
 }
@@ -85,7 +85,7 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     int focused = 0;
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
     t.line().pending = "OK";
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.line().calls,
              QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2", "read 1 1000 100",
                           "read 1 10 10", "read 1 10 10", "close"}));
@@ -102,7 +102,7 @@ void tst_ResponseReader::aModeSwitchMidAnswerTakesEffectFromTheNextByte()
         if (t.transcript.endsWith(QLatin1Char('A')))
             t.terminal.input().displayMode = DisplayMode::Hex;
     };
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.transcript, QStringLiteral("\r\nA<42><1B>"));
 }
 
