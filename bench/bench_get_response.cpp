@@ -5,11 +5,11 @@
 #include "BenchReport.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
 #include "terminal/ResponseDisplay.h"
 #include "terminal/ResponseReader.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,7 +48,8 @@ Result runOnce(const QString &logPath)
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.input().displayMode = DisplayMode::Normal;
     QFile::remove(logPath);
@@ -68,7 +69,7 @@ Result runOnce(const QString &logPath)
     });
     QElapsedTimer clock;
     clock.start();
-    terminal.responses().Getresp_Click();
+    core.session.Getresp_Click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     printer.join();
     terminal.Log.close();

@@ -9,10 +9,10 @@
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
 #include "script/ScriptRunner.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -95,13 +95,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // Runs a file through Send Script and returns the seconds until the printer end has
 // read expected bytes; negative on failure.
-double runScript(Terminal &terminal, Drain &drain, const QString &path, qint64 expected)
+double runScript(CoreWiring &core, Drain &drain, const QString &path, qint64 expected)
 {
     drain.reset();
-    terminal.input().fileName = path;
+    core.terminal.input().fileName = path;
     QElapsedTimer clock;
     clock.start();
-    terminal.scripts().SendScript_Click();
+    core.session.SendScript_Click();
     if (!drain.waitFor(expected)) {
         std::fprintf(stderr, "only %lld of %lld bytes arrived\n", drain.count(), expected);
         return -1;
@@ -142,7 +142,8 @@ int main(int argc, char *argv[])
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = drain.device();
     terminal.input().echo = true;
 
@@ -167,9 +168,9 @@ int main(int argc, char *argv[])
             std::fprintf(stderr, "cannot open the log: %s\n", qPrintable(*error));
             return 2;
         }
-        withLog.push_back(runScript(terminal, drain, scriptPath, printed));
+        withLog.push_back(runScript(core, drain, scriptPath, printed));
         terminal.Log.close();
-        withoutLog.push_back(runScript(terminal, drain, scriptPath, printed));
+        withoutLog.push_back(runScript(core, drain, scriptPath, printed));
         if (withLog.back() < 0 || withoutLog.back() < 0 || op.shown > 0)
             return 1;
     }
@@ -191,7 +192,7 @@ int main(int argc, char *argv[])
     std::vector<double> raws;
     std::vector<double> plains;
     for (int run = 0; run < 7; ++run) {
-        raws.push_back(runScript(terminal, drain, printPath, print.size()));
+        raws.push_back(runScript(core, drain, printPath, print.size()));
         plains.push_back(plainWrites(drain, print, 1024));
         if (raws.back() < 0 || plains.back() < 0 || op.shown > 0)
             return 1;

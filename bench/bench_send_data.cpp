@@ -4,10 +4,10 @@
 #include "BenchReport.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -76,7 +76,8 @@ double throughTheBackend(const QByteArray &data)
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.preparePort();
     if (!terminal.printer().isOpen()) {
@@ -85,15 +86,14 @@ double throughTheBackend(const QByteArray &data)
         return -1;
     }
     qint64 got = 0;
-    terminal.OutBuf = data;
     QElapsedTimer clock;
     clock.start();
     std::thread printer([&] { got = drain(pty.master, data.size()); });
-    terminal.commands().Send_Data();
+    const QByteArray left = terminal.commands().Send_Data(data);
     printer.join();
     const double seconds = clock.nsecsElapsed() / 1e9;
     terminal.printer().ClosePort();
-    if (got != data.size() || !terminal.OutBuf.isEmpty() || op.shown > 0)
+    if (got != data.size() || !left.isEmpty() || op.shown > 0)
         return -1;
     return seconds;
 }

@@ -8,11 +8,11 @@
 
 #include "BenchReport.h"
 #include "link/NullBackend.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/LogControl.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 #include "terminal/ui/TranscriptView.h"
 #include "terminal/ui/frmTerminal.h"
 
@@ -77,11 +77,12 @@ int main(int argc, char *argv[])
     BenchOperator op(logPath);
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
-    frmTerminal window(terminal);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
+    frmTerminal window(core.session);
     window.show();
     QCoreApplication::processEvents();
-    terminal.logControl().MOpenLog_Click();
+    core.session.MOpenLog_Click();
     if (!terminal.Log.isOpen()) {
         std::fprintf(stderr, "the log did not open\n");
         return 1;
@@ -113,7 +114,7 @@ int main(int argc, char *argv[])
     // Check that speed cost nothing: the pane shows its last characters and the log holds
     // every text in order.
     window.findChild<TranscriptView *>(QStringLiteral("Term"))->updateNow();
-    terminal.logControl().MCloseLog_Click();
+    core.session.MCloseLog_Click();
     QString tail;
     for (int i = Appends - int(terminal.Term.text().size()); i < Appends; ++i)
         tail += textFor(i);

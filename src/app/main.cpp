@@ -1,8 +1,8 @@
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "sim/ui/VirtualPrinterWindow.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 #include "terminal/ui/WidgetOperator.h"
 #include "terminal/ui/frmTerminal.h"
 
@@ -62,8 +62,8 @@ int main(int argc, char *argv[])
     WidgetOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
-    frmTerminal window(terminal);
+    CoreWiring core(ports, op, pacer, timer);
+    frmTerminal window(core.session);
     op.setParentWindow(&window);
     VirtualPrinterWindow::showOnFirstOpen(ports, &window);
     // Closing the main window ends the program at once, whatever else is open or running.

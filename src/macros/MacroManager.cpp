@@ -2,7 +2,6 @@
 
 #include "about/HelpDocuments.h"
 #include "macros/MacroProtocol.h"
-#include "macros/MacroSession.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
@@ -42,7 +41,7 @@ void MacroManager::Form_Unload()
     if (MacroRecordActive)
         MacroRecord_Click();
     m_terminal.pacer().sleep(500);
-    m_terminal.macros().DoneMacro();
+    Q_EMIT finished();
     Q_EMIT unloaded();
 }
 
@@ -123,7 +122,7 @@ void MacroManager::Transfer_Click()
 
 void MacroManager::Helpme_Click()
 {
-    m_terminal.help().CVMacroHelp();
+    m_help.CVMacroHelp();
 }
 
 void MacroManager::OKButton_Click()

@@ -28,12 +28,8 @@ QString outOfRange(const QString &what)
 
 QByteArray ScriptCommands::read(ScriptRun &run)
 {
-    Terminal &t = m_terminal;
     // Everything before a command reaches the printer before the command acts.
-    if (!t.OutBuf.isEmpty()) {
-        t.commands().Send_Data();
-        t.OutBuf.clear();
-    }
+    run.sendPending();
     const CommandToken token = readCommandToken(run.line);
     if (token.abandoned)
         return token.plain ? QByteArray(1, *token.plain) : QByteArray();

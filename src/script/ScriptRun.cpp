@@ -58,7 +58,7 @@ void ScriptRun::execute()
 {
     Terminal &t = m_terminal;
     RepeatCount = 0;
-    t.OutBuf.clear();
+    m_pending.clear();
     t.changeControls([](TerminalControls &c) {
         c.sendCommandEnabled = false;
         c.getrespEnabled = false;
@@ -125,17 +125,19 @@ bool ScriptRun::emitToken(QByteArrayView text)
     if (text.isEmpty())
         return true;
     Terminal &t = m_terminal;
-    t.OutBuf.append(text);
-    if (t.OutBuf.size() >= PacketSize) {
-        t.commands().Send_Data();
-        if (!t.OutBuf.isEmpty()) {
-            t.OutBuf.clear();
-            return false;
-        }
-    }
+    m_pending.append(text);
+    if (m_pending.size() >= PacketSize && !sendPending())
+        return false;
     if (ScriptMode && t.controls().echo)
         echo(text);
     return true;
+}
+
+bool ScriptRun::sendPending()
+{
+    const QByteArray left = m_terminal.commands().Send_Data(m_pending);
+    m_pending.clear();
+    return left.isEmpty();
 }
 
 void ScriptRun::echo(QByteArrayView text)
@@ -154,8 +156,7 @@ void ScriptRun::echo(QByteArrayView text)
 void ScriptRun::finish()
 {
     Terminal &t = m_terminal;
-    if (!t.OutBuf.isEmpty())
-        t.commands().Send_Data();
+    sendPending();
     m_file->close();
     t.changeControls([](TerminalControls &c) {
         c.sendCommandEnabled = true;

@@ -146,7 +146,7 @@ void tst_About::enterAndEscCloseTheBox()
 void tst_About::helpAboutAgainBringsTheSameBox()
 {
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     QAction *about = window.findChild<QAction *>(QStringLiteral("HelpAbout"));
     about->trigger();
     auto *box = window.findChild<frmAbout *>();
@@ -296,12 +296,12 @@ void tst_About::helpMenuOpensDocumentsOfTheStartFolder()
     const QString programFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(startFolder.path()));
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.Form_Load();
     // Moving elsewhere later, as a file dialog may, does not move the documents.
     QVERIFY(QDir::setCurrent(programFolder));
     Recorder recorder;
-    t.terminal.help().setOpener(&recorder);
+    t.session.help().setOpener(&recorder);
 
     window.findChild<QAction *>(action)->trigger();
 
@@ -315,12 +315,12 @@ void tst_About::everyHelpDocumentIsWritten()
     // The names the Help menu and the macro manager open, letter case included.
     Recorder recorder;
     TestTerminal t;
-    t.terminal.help().setOpener(&recorder);
+    t.session.help().setOpener(&recorder);
     t.terminal.StartDir = QStringLiteral(TEST_DATA_DIR "/../../docs");
-    t.terminal.help().Operation_Click();
-    t.terminal.help().CVCommands_Click();
-    t.terminal.help().PGMGuide_Click();
-    t.terminal.help().CVMacroHelp();
+    t.session.help().Operation_Click();
+    t.session.help().CVCommands_Click();
+    t.session.help().PGMGuide_Click();
+    t.session.help().CVMacroHelp();
     QCOMPARE(recorder.paths.size(), 4);
     for (const QString &path : std::as_const(recorder.paths)) {
         QFile document(path);

@@ -69,7 +69,7 @@ void tst_ResponseReader::showsTheAnswer()
     TestTerminal t;
     t.terminal.input().displayMode = mode;
     t.line().pending = answer;
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.transcript, shown);
     QCOMPARE(t.terminal.Term.text(), shown);
 }
@@ -90,7 +90,7 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
     t.line().pending = "OK";
     t.line().readLimit = 1;
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.line().calls,
              QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2", "read 65536 1000 0",
                           "read 65536 10 0", "read 65536 10 0", "close"}));
@@ -108,7 +108,7 @@ void tst_ResponseReader::aModeSwitchMidAnswerTakesEffectFromTheNextChunk()
         if (t.transcript.endsWith(QLatin1Char('A')))
             t.terminal.input().displayMode = DisplayMode::Hex;
     };
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.transcript, QStringLiteral("\r\nA<42><1B>"));
 }
 
@@ -146,7 +146,7 @@ void tst_ResponseReader::everySplitOfAnAnswerGivesTheSameTranscriptAndLog()
         t.terminal.input().displayMode = mode;
         t.line().pending = answer;
         t.line().readLimit = limit;
-        t.terminal.responses().Getresp_Click();
+        t.session.Getresp_Click();
         t.terminal.Log.close();
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
