@@ -103,8 +103,10 @@ bool ScriptRun::processLine()
         } else {
             const Token token = readToken(line);
             byte = token.byte;
-            if (token.outOfRange)
+            if (token.outOfRange) {
+                flushEcho();
                 t.op().message(valueTooLargeMessage());
+            }
             // Scripts add two escapes of their own: \n for a line break, \t for a tab.
             if (first == '\\' && token.length == 2) {
                 if (byte == 'n')
@@ -135,6 +137,7 @@ bool ScriptRun::emitToken(QByteArrayView text)
 
 bool ScriptRun::sendPending()
 {
+    flushEcho();
     const QByteArray left = m_terminal.commands().Send_Data(m_pending);
     m_pending.clear();
     return left.isEmpty();
@@ -142,15 +145,22 @@ bool ScriptRun::sendPending()
 
 void ScriptRun::echo(QByteArrayView text)
 {
-    Terminal &t = m_terminal;
     if (text.size() != 1) {
-        t.Show_Info(lineBreak());
+        m_echo += lineBreak();
         return;
     }
     const auto v = static_cast<unsigned char>(text.at(0));
-    t.Show_Info(sentByteEcho(v));
+    m_echo += sentByteEcho(v);
     if (v == 10)
-        t.Show_Info(lineBreak());
+        m_echo += lineBreak();
+}
+
+void ScriptRun::flushEcho()
+{
+    if (m_echo.isEmpty())
+        return;
+    m_terminal.Show_Info(m_echo);
+    m_echo.clear();
 }
 
 void ScriptRun::finish()

@@ -51,7 +51,10 @@ private:
     // False when the run must end at once.
     bool processLine();
     bool emitToken(QByteArrayView text);
+    // Collects the echo of a token; the echo of a packet reaches the transcript as one text,
+    // before the packet is sent and before anything else is shown.
     void echo(QByteArrayView text);
+    void flushEcho();
     void finish();
 
     Terminal &m_terminal;
@@ -59,4 +62,5 @@ private:
     ScriptCommands m_commands;
     // Bytes collected for the next packet.
     QByteArray m_pending;
+    QString m_echo;
 };

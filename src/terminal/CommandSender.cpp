@@ -47,18 +47,25 @@ void CommandSender::SendCommand_Click()
                 Terminal::useHistoryEntry(c.commandHistory, line);
                 c.commandLine = line;
             });
-            t.Show_Info(lineBreak);
+            // The line's echo is shown as one text; a box in the middle of the line comes
+            // after what was echoed before it.
+            QString echo = lineBreak;
             QByteArray remaining = toLatin1Bytes(line);
             while (!remaining.isEmpty()) {
                 const Token token = Next_Token(remaining);
-                if (token.outOfRange)
+                if (token.outOfRange) {
+                    t.Show_Info(echo);
+                    echo.clear();
                     t.op().message(valueTooLargeMessage());
+                }
                 const auto byte = static_cast<quint8>(token.outOfRange ? '\0' : token.byte);
                 m_outBuf.append(static_cast<char>(byte));
-                t.Show_Info(sentByteEcho(byte));
+                echo += sentByteEcho(byte);
                 if (byte == '\r' || byte == '\n')
-                    t.Show_Info(lineBreak);
+                    echo += lineBreak;
             }
+            if (!echo.isEmpty())
+                t.Show_Info(echo);
         }
         if (!m_outBuf.isEmpty())
             m_outBuf = Send_Data(m_outBuf);

@@ -23,6 +23,7 @@ private Q_SLOTS:
     void fileDialogKeepsItsLastName();
     void sendScriptIsIgnoredWhileSendDataWaits();
     void loopRunsUntilBreakAndFinishesThePass();
+    void theEchoIsTheSameForEveryPacketSize();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -222,6 +223,39 @@ void tst_ScriptRunner::loopRunsUntilBreakAndFinishesThePass()
     QVERIFY(t.terminal.controls().breakEnabled);
     QCOMPARE(order, QStringList({"write A", "sleep 200", "read", "write A", "sleep 200",
                                  "sleep 1000", "read"}));
+}
+
+// The echo reaches the transcript a packet at a time; however the bytes are cut into packets,
+// the transcript and the log read the same, and a line is not shown byte by byte.
+void tst_ScriptRunner::theEchoIsTheSameForEveryPacketSize()
+{
+    const QByteArray line = "The quick brown fox <27>@ jumps\\n over <200> the lazy dog\r\n";
+    const QString script =
+        write(QStringLiteral("E.DMO"), line + "{WAIT:5}second [ESC]E<1> line\r\n" + line);
+    QString reference;
+    for (const char *packetSize : {"1", "2", "7", "20", "4096"}) {
+        const QString logPath = m_dir->filePath(QStringLiteral("echo%1.log").arg(packetSize));
+        TestTerminal t;
+        QVERIFY(!t.terminal.Log.open(logPath));
+        t.terminal.input().packSize = QString::fromLatin1(packetSize);
+        t.terminal.input().fileName = script;
+        int texts = 0;
+        connect(&t.terminal, &Terminal::transcriptAppended, this, [&texts] { ++texts; });
+        QVERIFY(t.session.SendScript_Click());
+        t.terminal.Log.close();
+
+        QVERIFY(t.transcript.contains(QStringLiteral("The quick brown fox [ESC]@ jumps\r\n over "
+                                                     "< 200> the lazy dog")));
+        if (reference.isEmpty())
+            reference = t.transcript;
+        QCOMPARE(t.transcript, reference);
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), t.transcript.toLatin1());
+        const int packets = int(t.line().writes.size());
+        QVERIFY2(texts <= packets + 4,
+                 qPrintable(QStringLiteral("%1 texts for %2 packets").arg(texts).arg(packets)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptRunner)

@@ -61,7 +61,7 @@ const char *opName(Op op)
     return "";
 }
 
-// The event pass at which a Loop is ended with Break.
+// The event pass from which a Loop is ended with Break.
 constexpr int LoopBreakAt = 6;
 
 // A printer in macro mode or not, with an answer waiting, a script and an open log; runs
@@ -131,8 +131,12 @@ struct Run
                 secondStarted = true;
                 secondAccepted = start(*second);
             }
-            if (first == Op::Loop && pass == LoopBreakAt)
+            // At or after: a pass taken inside the second operation's own pass runs no
+            // callback.
+            if (first == Op::Loop && pass >= LoopBreakAt && !loopBroken) {
+                loopBroken = true;
                 t.session.DoBreak_Click();
+            }
         };
         firstAccepted = start(first);
         passes = t.pacer.eventPasses - before;
@@ -149,6 +153,7 @@ struct Run
     bool firstAccepted = false;
     bool secondStarted = false;
     bool secondAccepted = false;
+    bool loopBroken = false;
     // Event passes of the first operation.
     int passes = 0;
     QByteArray logged;
