@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <cstdint>
@@ -24,4 +26,13 @@ inline QByteArray fuzzBytes(const uint8_t *data, size_t size)
 {
     return QByteArray::fromRawData(reinterpret_cast<const char *>(data),
                                    static_cast<qsizetype>(size));
+}
+
+// The template of a temporary folder for targets that write files: in memory where the
+// system offers it, since a disk's truncations and write-backs would cost most of each run.
+inline QString fuzzTempTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/corvane-fuzz-XXXXXX");
 }

@@ -91,7 +91,7 @@ struct Outcome
 // scripts, two of which name each other.
 const QDir &folder()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(fuzzTempTemplate());
     static const QDir d = [] {
         const QDir d(dir.path());
         const auto write = [&d](const char *name, const QByteArray &bytes) {

@@ -69,7 +69,7 @@ bool allValidText(const Loaded &l)
 // The store's file, in a folder that lives as long as the process.
 const QString &storeFile()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(fuzzTempTemplate());
     static const QString file = [] {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
         QDir(dir.path()).mkpath(QStringLiteral("Terminal"));
