@@ -46,7 +46,7 @@ Outcome feed(quint8 setup, const QByteArray &bytes, quint32 seed)
         for (qsizetype pos = 0; pos < bytes.size();) {
             seed = seed * 1103515245u + 12345u;
             const qsizetype length = qMin<qsizetype>(1 + (seed >> 16) % 16, bytes.size() - pos);
-            printer.receive(bytes.mid(pos, length));
+            printer.receive(QByteArray::fromRawData(bytes.constData() + pos, length));
             pos += length;
         }
     }
