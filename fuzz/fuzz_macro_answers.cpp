@@ -32,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         else if (bytes == MacroProtocol::directoryQuery())
             t.line().pending += listing;
     };
-    MacroSession &session = t.terminal.macros();
-    session.DoMacros_Click();
+    MacroSession &session = t.session.macros();
+    FUZZ_CHECK(t.session.DoMacros_Click());
 
     const bool compatible = MacroProtocol::isCompatible(name);
     FUZZ_CHECK(t.terminal.MacroMode == compatible);
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The listing shows the answer after its first two characters, one line per line break
     // of any kind, and nothing of it is lost.
     MacroManager &manager = session.manager();
-    manager.MacroQuery_Click();
+    FUZZ_CHECK(t.session.macroOperation(&MacroManager::MacroQuery_Click));
     const QString status = manager.controls().macroStatus;
     FUZZ_CHECK(!status.contains(QLatin1Char('\r')));
     const QByteArray shown = listing.mid(2);
@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(status.count(QLatin1Char('\n')) ==
                shown.count('\r') + shown.count('\n') - shown.count("\r\n"));
 
-    manager.OKButton_Click();
+    FUZZ_CHECK(t.session.macroOperation(&MacroManager::OKButton_Click));
     FUZZ_CHECK(!t.terminal.MacroMode);
     FUZZ_CHECK(!t.line().open);
     return 0;

@@ -6,8 +6,10 @@
 #include "FuzzCheck.h"
 
 #include "script/ScriptRunner.h"
+#include "session/CoreWiring.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
+#include "terminal/CommandSender.h"
 #include "terminal/Terminal.h"
 
 #include <QDir>
@@ -117,7 +119,8 @@ Outcome run(const QString &script, const char *packetSize, bool echo, const QStr
     HashingPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal(ports, op, pacer, pacer);
+    CoreWiring core(ports, op, pacer, pacer);
+    Terminal &terminal = core.terminal;
     Outcome out;
     QObject::connect(&terminal, &Terminal::transcriptAppended, &terminal,
                      [&out](const QString &text) { out.transcript += text; });
@@ -129,12 +132,13 @@ Outcome run(const QString &script, const char *packetSize, bool echo, const QStr
     terminal.input().fileName = script;
     terminal.input().packSize = QString::fromLatin1(packetSize);
     terminal.input().echo = echo;
-    terminal.scripts().SendScript_Click();
+    FUZZ_CHECK(core.session.SendScript_Click());
     terminal.Log.close();
 
     // A run leaves nothing pending, no run in the chain and the buttons usable again.
-    FUZZ_CHECK(terminal.OutBuf.isEmpty());
-    FUZZ_CHECK(terminal.scripts().chain().isEmpty());
+    FUZZ_CHECK(terminal.commands().OutBuf().isEmpty());
+    FUZZ_CHECK(core.session.scripts().chain().isEmpty());
+    FUZZ_CHECK(!core.session.busy());
     FUZZ_CHECK(terminal.controls().sendCommandEnabled && terminal.controls().getrespEnabled);
     out.received = ports.received;
     out.messages = op.texts();
