@@ -87,7 +87,7 @@ void VirtualPrinter::take(char byte)
             m_command = QByteArray(1, byte);
             m_state = byte == ENQ ? Parse::Enq : Parse::Esc;
         } else {
-            data(QByteArray(1, byte));
+            data(QByteArrayView(&byte, 1));
         }
         return;
     case Parse::Enq:
@@ -298,7 +298,7 @@ void VirtualPrinter::storeMacro(const QByteArray &name, const QByteArray &data)
     m_recorded.clear();
 }
 
-void VirtualPrinter::data(const QByteArray &bytes)
+void VirtualPrinter::data(QByteArrayView bytes)
 {
     if (m_recording) {
         m_recorded += bytes;
