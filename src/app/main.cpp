@@ -23,7 +23,7 @@ int main(int argc, char *argv[])
     Terminal terminal(ports, op, pacer, timer);
     frmTerminal window(terminal);
     op.setParentWindow(&window);
-    VirtualPrinterWindow::showOnFirstOpen(ports, &window);
+    VirtualPrinterWindow::showOnFirstOpen(ports, &window, &op);
     // Closing the main window ends the program at once, whatever else is open or running.
     window.setEndProgram([] { std::exit(0); });
     window.Form_Load();

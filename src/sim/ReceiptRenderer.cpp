@@ -1,0 +1,632 @@
+#include "sim/ReceiptRenderer.h"
+
+#include "sim/ReceiptSymbols.h"
+
+namespace {
+
+constexpr quint8 DLE = 0x10;
+constexpr quint8 ESC = 0x1B;
+constexpr quint8 FS = 0x1C;
+constexpr quint8 GS = 0x1D;
+
+// A command that declares more than this is passed over as it comes, not collected.
+constexpr qsizetype MaxCollected = 4 << 20;
+
+bool isPrintable(quint8 b)
+{
+    return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
+}
+
+int u(const char *p, int i)
+{
+    return quint8(p[i]);
+}
+
+// "ESC a", "GS ( L", "ESC <07>": a command head as the help document writes it.
+QString commandName(const QByteArray &head)
+{
+    QStringList parts;
+    for (const char c : head) {
+        const quint8 b = quint8(c);
+        if (b == ESC)
+            parts << QStringLiteral("ESC");
+        else if (b == GS)
+            parts << QStringLiteral("GS");
+        else if (b == FS)
+            parts << QStringLiteral("FS");
+        else if (b == DLE)
+            parts << QStringLiteral("DLE");
+        else if (b > 0x20 && b < 0x7F)
+            parts << QString(QLatin1Char(c));
+        else
+            parts << QStringLiteral("<%1>").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// 0 or '0' is 0, 1 or '1' is 1, ...: the printer takes either form of these arguments.
+int digitArgument(int n)
+{
+    return n >= '0' && n <= '9' ? n - '0' : n;
+}
+
+} // namespace
+
+ReceiptRenderer::ReceiptRenderer(PaperFormat format)
+    : m_format(format)
+{
+}
+
+void ReceiptRenderer::feed(const QByteArray &bytes)
+{
+    QByteArrayView rest(bytes);
+    if (m_skip > 0) {
+        const qsizetype k = qMin(m_skip, rest.size());
+        m_skip -= k;
+        rest = rest.sliced(k);
+    }
+    if (rest.isEmpty())
+        return;
+    if (!m_partial.isEmpty()) {
+        m_partial += rest;
+        if (m_partial.size() < m_needed)
+            return;
+        const QByteArray data = std::exchange(m_partial, {});
+        run(data.constData(), data.size());
+        return;
+    }
+    run(rest.data(), rest.size());
+}
+
+void ReceiptRenderer::run(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const quint8 b = quint8(p[i]);
+        if (isPrintable(b)) {
+            qsizetype j = i + 1;
+            while (j < n && isPrintable(quint8(p[j])))
+                ++j;
+            addText(p + i, j - i);
+            i = j;
+            continue;
+        }
+        if (b == ESC || b == GS || b == FS || b == DLE) {
+            const qsizetype length = commandLength(p + i, n - i);
+            if (length < 0) {
+                if (-length > MaxCollected) {
+                    traceOnce(QByteArray(p + i, qMin<qsizetype>(n - i, 3)),
+                              QStringLiteral("skipped %1: %2 bytes, too long to print")
+                                  .arg(commandName(QByteArray(p + i, 2)))
+                                  .arg(-length));
+                    m_skip = -length - (n - i);
+                    return;
+                }
+                m_partial = QByteArray(p + i, n - i);
+                m_needed = -length;
+                return;
+            }
+            execute(p + i, length);
+            i += length;
+            continue;
+        }
+        if (b == '\n')
+            lineFeed();
+        else if (b == '\t')
+            tab();
+        // Other control bytes (CR among them) move nothing on a receipt printer.
+        ++i;
+    }
+}
+
+// Every command's length follows from its first bytes; the ones that carry data say how
+// much in their parameters.
+qsizetype ReceiptRenderer::commandLength(const char *p, qsizetype n) const
+{
+    const auto need = [n](qsizetype total) { return n >= total ? total : -total; };
+    if (n < 2)
+        return -2;
+    const quint8 first = quint8(p[0]);
+    const char c = p[1];
+    if (first == DLE) {
+        if (c == 0x04 || c == 0x05)
+            return need(3);
+        if (c == 0x14)
+            return need(5);
+        return 1;
+    }
+    if (first == ESC) {
+        switch (c) {
+        case '!':
+        case '-':
+        case '3':
+        case 'E':
+        case 'G':
+        case 'J':
+        case 'M':
+        case 'a':
+        case 'd':
+        case ' ':
+        case '%':
+        case '=':
+        case '?':
+        case 'R':
+        case 'U':
+        case 'V':
+        case 'e':
+        case 'r':
+        case 't':
+        case 'u':
+        case '{':
+        case 'T':
+            return need(3);
+        case '$':
+        case '\\':
+        case 'c':
+            return need(4);
+        case 'p':
+            return need(5);
+        case 'W':
+            return need(10);
+        case '*':
+            if (n < 5)
+                return -5;
+            return need(5 + (u(p, 2) >= 32 ? 3 : 1) * (u(p, 3) + 256 * u(p, 4)));
+        default:
+            return 2;
+        }
+    }
+    if (first == FS) {
+        switch (c) {
+        case '!':
+        case '-':
+        case 'C':
+        case 'W':
+            return need(3);
+        case 'p':
+        case 'S':
+            return need(4);
+        case '(':
+            if (n < 5)
+                return -5;
+            return need(5 + u(p, 3) + 256 * u(p, 4));
+        default:
+            return 2;
+        }
+    }
+    switch (c) {
+    case '!':
+    case 'B':
+    case 'H':
+    case 'h':
+    case 'w':
+    case 'f':
+    case 'a':
+    case 'r':
+    case 'I':
+    case 'b':
+    case '/':
+    case 'E':
+    case 'T':
+        return need(3);
+    case 'L':
+    case 'W':
+    case 'P':
+    case '\\':
+    case '$':
+        return need(4);
+    case 'V': {
+        if (n < 3)
+            return -3;
+        const int m = u(p, 2);
+        return m == 0 || m == 1 || m == '0' || m == '1' ? 3 : need(4);
+    }
+    case 'k': {
+        if (n < 3)
+            return -3;
+        const int m = u(p, 2);
+        if (m <= 6) {
+            // Data ends with NUL; a printer stops reading at 255 bytes.
+            const qsizetype reach = qMin<qsizetype>(n, 3 + 256);
+            for (qsizetype i = 3; i < reach; ++i) {
+                if (p[i] == 0)
+                    return i + 1;
+            }
+            return n >= 3 + 256 ? 3 + 256 : -(n + 1);
+        }
+        if (m >= 65 && m <= 79)
+            return n < 4 ? -4 : need(4 + u(p, 3));
+        return 3;
+    }
+    case '(':
+        if (n < 5)
+            return -5;
+        return need(5 + u(p, 3) + 256 * u(p, 4));
+    case 'v':
+        if (n < 3)
+            return -3;
+        if (p[2] != '0')
+            return 2;
+        if (n < 8)
+            return -8;
+        return need(8 + qsizetype(u(p, 4) + 256 * u(p, 5)) * (u(p, 6) + 256 * u(p, 7)));
+    case '8':
+        if (n < 3)
+            return -3;
+        if (p[2] != 'L')
+            return 2;
+        if (n < 7)
+            return -7;
+        return need(7 + qsizetype(u(p, 3)) + (qsizetype(u(p, 4)) << 8) +
+                    (qsizetype(u(p, 5)) << 16) + (qsizetype(u(p, 6)) << 24));
+    case '*':
+        if (n < 4)
+            return -4;
+        return need(4 + qsizetype(u(p, 2)) * u(p, 3) * 8);
+    default:
+        return 2;
+    }
+}
+
+void ReceiptRenderer::execute(const char *p, qsizetype length)
+{
+    const quint8 first = quint8(p[0]);
+    bool done = false;
+    if (first == ESC)
+        done = escCommand(p, length);
+    else if (first == GS)
+        done = gsCommand(p, length);
+    else if (first == DLE && length == 1)
+        done = true; // a lone DLE is a control byte like any other
+    if (!done) {
+        const QByteArray head(p, length > 2 && (p[1] == '(' || p[1] == '8') ? 3 : 2);
+        traceOnce(head, QStringLiteral("skipped %1 (%2 bytes): not printed")
+                            .arg(commandName(head))
+                            .arg(length));
+    }
+}
+
+bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (p[1]) {
+    case '@':
+        reset();
+        return true;
+    case '!':
+        m_fontB = n & 0x01;
+        m_bold = n & 0x08;
+        m_heightMultiple = n & 0x10 ? 2 : 1;
+        m_widthMultiple = n & 0x20 ? 2 : 1;
+        m_underline = n & 0x80 ? 1 : 0;
+        return true;
+    case '-':
+        if (digitArgument(n) <= 2)
+            m_underline = digitArgument(n);
+        return true;
+    case 'E':
+    case 'G':
+        m_bold = n & 0x01;
+        return true;
+    case 'M':
+        m_fontB = n & 0x01;
+        return true;
+    case 'a':
+        if (digitArgument(n) <= 2)
+            m_align = digitArgument(n);
+        return true;
+    case '2':
+        m_spacing = DefaultSpacing;
+        return true;
+    case '3':
+        m_spacing = n;
+        return true;
+    case 'd':
+        if (n == 0) {
+            finishLine();
+        } else {
+            for (int i = 0; i < n; ++i)
+                lineFeed();
+        }
+        return true;
+    case 'J':
+        finishLine();
+        blank(n);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (p[1]) {
+    case '!':
+        m_widthMultiple = ((n >> 4) & 0x07) + 1;
+        m_heightMultiple = (n & 0x07) + 1;
+        return true;
+    case 'B':
+        m_reverse = n & 0x01;
+        return true;
+    case 'V': {
+        const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
+        if (length == 4)
+            blank(u(p, 3));
+        cut(partial);
+        return true;
+    }
+    case 'h':
+        if (n > 0)
+            m_barcodeHeight = n;
+        return true;
+    case 'w':
+        if (n >= 1 && n <= 6)
+            m_moduleWidth = n;
+        return true;
+    case 'H':
+        if (digitArgument(n) <= 3)
+            m_readablePosition = digitArgument(n);
+        return true;
+    case 'k':
+        if (n <= 6) {
+            if (p[length - 1] != 0) {
+                refuse(QStringLiteral("barcode refused: data not ended by NUL"));
+                return true;
+            }
+            barcode(n, QByteArray(p + 3, length - 4));
+            return true;
+        }
+        if (n >= 65 && n <= 73) {
+            barcode(n - 65, QByteArray(p + 4, length - 4));
+            return true;
+        }
+        return false;
+    case '(':
+        return p[2] == 'k' && twoDimensional(p, length);
+    case 'v':
+        rasterImage(p, length);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReceiptRenderer::addText(const char *p, qsizetype n)
+{
+    TextRun style = look();
+    const int w = style.charWidth(m_format);
+    while (n > 0) {
+        qsizetype fit = (m_format.widthDots - m_lineWidth) / w;
+        if (fit <= 0) {
+            // The printer starts a new line when the next character would not fit.
+            finishLine();
+            if (w > m_format.widthDots)
+                return;
+            continue;
+        }
+        fit = qMin(fit, n);
+        if (!m_runs.isEmpty() && m_runs.constLast().sameLook(style) &&
+            m_runs.constLast().x + m_runs.constLast().width(m_format) == m_lineWidth) {
+            m_runs.last().text.append(p, fit);
+        } else {
+            style.x = m_lineWidth;
+            style.text = QByteArray(p, fit);
+            m_runs.append(style);
+        }
+        m_lineWidth += int(fit) * w;
+        p += fit;
+        n -= fit;
+    }
+}
+
+void ReceiptRenderer::tab()
+{
+    const int stop = 8 * m_format.cellWidth();
+    const int next = (m_lineWidth / stop + 1) * stop;
+    if (next >= m_format.widthDots)
+        finishLine();
+    else
+        m_lineWidth = next;
+}
+
+void ReceiptRenderer::finishLine()
+{
+    if (m_runs.isEmpty()) {
+        m_lineWidth = 0;
+        return;
+    }
+    ReceiptLine line;
+    const int shift = alignedX(m_lineWidth);
+    int tallest = 0;
+    for (TextRun &run : m_runs) {
+        run.x += shift;
+        tallest = qMax(tallest, run.charHeight());
+    }
+    line.runs = std::exchange(m_runs, {});
+    line.height = qMax(tallest, m_spacing);
+    m_lines.append(std::move(line));
+    m_lineWidth = 0;
+}
+
+void ReceiptRenderer::lineFeed()
+{
+    if (m_runs.isEmpty())
+        blank(m_spacing);
+    else
+        finishLine();
+}
+
+void ReceiptRenderer::blank(int dots)
+{
+    if (dots <= 0)
+        return;
+    ReceiptLine line;
+    line.height = dots;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::cut(bool partial)
+{
+    finishLine();
+    ReceiptLine line;
+    line.kind = ReceiptLine::Kind::Cut;
+    line.height = CutHeight;
+    line.partialCut = partial;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::barcode(int type, const QByteArray &data)
+{
+    const auto symbology = ReceiptSymbols::Barcode(type);
+    const ReceiptSymbols::Result symbol = ReceiptSymbols::barcode(symbology, data);
+    const QString name = ReceiptSymbols::name(symbology);
+    if (!symbol.ok()) {
+        refuse(QStringLiteral("barcode refused: %1 data %2")
+                   .arg(name, symbol.error.isEmpty() ? QStringLiteral("not valid") : symbol.error));
+        return;
+    }
+    const int width = symbol.modules.width * m_moduleWidth;
+    if (width > m_format.widthDots) {
+        refuse(QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
+        return;
+    }
+    finishLine();
+    const int left = alignedX(width);
+    if (m_readablePosition & 1)
+        addCentredText(symbol.readable, left, width);
+    addPicture(symbol.modules, m_moduleWidth, m_barcodeHeight);
+    if (m_readablePosition & 2)
+        addCentredText(symbol.readable, left, width);
+}
+
+bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
+{
+    // GS ( k pL pH cn fn parameters: only the QR code (cn 49) is printed.
+    if (length < 8 || u(p, 5) != 49)
+        return false;
+    const int fn = u(p, 6);
+    const int n = u(p, 7);
+    switch (fn) {
+    case 65: // model
+        return true;
+    case 67:
+        if (n >= 1 && n <= 16)
+            m_qrModuleSize = n;
+        return true;
+    case 69:
+        if (n >= 48 && n <= 51)
+            m_qrErrorLevel = n - 48;
+        return true;
+    case 80:
+        m_qrData = QByteArray(p + 8, length - 8);
+        return true;
+    case 81: {
+        const ReceiptSymbols::Result symbol = ReceiptSymbols::qrCode(m_qrData, m_qrErrorLevel);
+        if (!symbol.ok()) {
+            refuse(QStringLiteral("QR code refused: ") + symbol.error);
+            return true;
+        }
+        if (symbol.modules.width * m_qrModuleSize > m_format.widthDots) {
+            refuse(QStringLiteral("QR code refused: wider than the paper"));
+            return true;
+        }
+        finishLine();
+        addPicture(symbol.modules, m_qrModuleSize, m_qrModuleSize);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ReceiptRenderer::rasterImage(const char *p, qsizetype length)
+{
+    // GS v 0 m xL xH yL yH data: x bytes across, y rows; m doubles the width and/or height.
+    const int m = digitArgument(u(p, 3)) & 0x03;
+    RasterImage image;
+    image.width = (u(p, 4) + 256 * u(p, 5)) * 8;
+    image.height = u(p, 6) + 256 * u(p, 7);
+    image.bits = QByteArray(p + 8, length - 8);
+    if (image.width == 0 || image.height == 0)
+        return;
+    finishLine();
+    addPicture(image, m & 1 ? 2 : 1, m & 2 ? 2 : 1);
+}
+
+void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scaleY)
+{
+    ReceiptLine line;
+    line.kind = ReceiptLine::Kind::Image;
+    line.image = image;
+    line.scaleX = scaleX;
+    line.scaleY = scaleY;
+    line.x = alignedX(qMin(image.width * scaleX, m_format.widthDots));
+    line.height = image.height * scaleY;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
+{
+    TextRun run;
+    run.text = text.left(m_format.columns);
+    run.x = qMax(0, left + (width - run.width(m_format)) / 2);
+    ReceiptLine line;
+    line.runs.append(run);
+    line.height = DefaultSpacing;
+    m_lines.append(std::move(line));
+}
+
+int ReceiptRenderer::alignedX(int width) const
+{
+    const int room = qMax(0, m_format.widthDots - width);
+    return m_align == 1 ? room / 2 : m_align == 2 ? room : 0;
+}
+
+TextRun ReceiptRenderer::look() const
+{
+    TextRun run;
+    run.bold = m_bold;
+    run.underline = m_underline;
+    run.reverse = m_reverse;
+    run.fontB = m_fontB;
+    run.widthMultiple = m_widthMultiple;
+    run.heightMultiple = m_heightMultiple;
+    return run;
+}
+
+// Initialising drops the line not yet printed and every setting, as a printer does.
+void ReceiptRenderer::reset()
+{
+    m_runs.clear();
+    m_lineWidth = 0;
+    m_bold = false;
+    m_underline = 0;
+    m_reverse = false;
+    m_fontB = false;
+    m_widthMultiple = 1;
+    m_heightMultiple = 1;
+    m_align = 0;
+    m_spacing = DefaultSpacing;
+    m_barcodeHeight = 162;
+    m_moduleWidth = 3;
+    m_readablePosition = 0;
+    m_qrModuleSize = 3;
+    m_qrErrorLevel = 0;
+    m_qrData.clear();
+}
+
+void ReceiptRenderer::traceOnce(const QByteArray &head, const QString &text)
+{
+    if (m_traced.contains(head))
+        return;
+    m_traced.insert(head);
+    if (m_trace)
+        m_trace(text);
+}
+
+void ReceiptRenderer::refuse(const QString &text)
+{
+    if (m_trace)
+        m_trace(text);
+}
