@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int FrameMs = 16;
 const QColor Desk(96, 100, 108);
 
 } // namespace
@@ -61,8 +60,8 @@ void ReceiptView::scheduleFrame()
 {
     if (m_frame.isActive())
         return;
-    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : FrameMs;
-    m_frame.start(int(qBound<qint64>(0, FrameMs - since, qint64(FrameMs))));
+    const qint64 since = m_sinceFrame.isValid() ? m_sinceFrame.elapsed() : m_frameMs;
+    m_frame.start(int(qBound<qint64>(0, m_frameMs - since, qint64(m_frameMs))));
 }
 
 void ReceiptView::showFrame()

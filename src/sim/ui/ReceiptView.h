@@ -29,6 +29,8 @@ public:
     QList<ReceiptLine> currentReceipt() const;
     const ReceiptPainter &receiptPainter() const { return m_painter; }
     ReceiptRenderer &renderer() { return m_renderer; }
+    // Shortest time between two updates; 0 updates at the next event pass.
+    void setFrameInterval(int ms) { m_frameMs = ms; }
 
     QSize sizeHint() const override;
 
@@ -54,4 +56,5 @@ private:
     qint64 m_bottom = 0; // where the next line starts
     QTimer m_frame;
     QElapsedTimer m_sinceFrame;
+    int m_frameMs = 16;
 };
