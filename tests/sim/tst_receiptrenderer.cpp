@@ -62,8 +62,7 @@ Rendered render(const QList<QByteArray> &writes, const PaperFormat &format = {})
 }
 
 // A literal with its NUL bytes.
-template<qsizetype N>
-QByteArray bytes(const char (&literal)[N])
+template<qsizetype N> QByteArray bytes(const char (&literal)[N])
 {
     return QByteArray(literal, N - 1);
 }
@@ -97,54 +96,86 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
 
     QTest::newRow("text, CR ignored, blank line, tab")
         << L{"Hello\r\n\na\tb\n"} << S{"T30 0'Hello'", "T30", "T30 0'a' 96'b'"} << S{};
-    QTest::newRow("alignment centre and right")
-        << L{"\x1b" "a\x01Hi\n\x1b" "a2Hi\n"} << S{"T30 276'Hi'", "T30 552'Hi'"} << S{};
+    QTest::newRow("alignment centre and right") << L{"\x1b"
+                                                     "a\x01Hi\n\x1b"
+                                                     "a2Hi\n"}
+                                                << S{"T30 276'Hi'", "T30 552'Hi'"} << S{};
     QTest::newRow("bold, underline, reverse in one line")
-        << L{bytes("\x1b" "E\x01" "B\x1b" "E\x00" "\x1b-\x02U\x1b-0\x1d" "B\x01R\x1d" "B\x00\n")}
+        << L{bytes("\x1b"
+                   "E\x01"
+                   "B\x1b"
+                   "E\x00"
+                   "\x1b-\x02U\x1b-0\x1d"
+                   "B\x01R\x1d"
+                   "B\x00\n")}
         << S{"T30 0'B'[b] 12'U'[u2] 24'R'[r]"} << S{};
     QTest::newRow("character size: tallest sets the line")
         << L{bytes("a\x1d!\x11W\x1d!\x00\n")} << S{"T48 0'a' 12'W'[w2h2]"} << S{};
     QTest::newRow("print mode byte")
         << L{"\x1b!\x38X\n\x1b!\x81y\n"} << S{"T48 0'X'[b w2h2]", "T30 0'y'[u1 B]"} << S{};
     QTest::newRow("line spacing set and back to default")
-        << L{"\x1b" "3\x0a" "a\nb\n\x1b" "2c\n"} << S{"T24 0'a'", "T24 0'b'", "T30 0'c'"}
-        << S{};
+        << L{"\x1b"
+             "3\x0a"
+             "a\nb\n\x1b"
+             "2c\n"}
+        << S{"T24 0'a'", "T24 0'b'", "T30 0'c'"} << S{};
     QTest::newRow("feed n lines and n dots")
-        << L{"a\x1b" "d\x03" "b\x1bJ\x32"} << S{"T30 0'a'", "T30", "T30", "T30 0'b'", "T50"}
-        << S{};
+        << L{"a\x1b"
+             "d\x03"
+             "b\x1bJ\x32"}
+        << S{"T30 0'a'", "T30", "T30", "T30 0'b'", "T50"} << S{};
     QTest::newRow("a full line wraps at 48 columns")
         << L{QByteArray(50, 'x') + '\n'} << S{"T30 0'" + QString(48, 'x') + "'", "T30 0'xx'"}
         << S{};
-    QTest::newRow("initialise drops the unprinted line and the modes")
-        << L{"\x1b" "E\x01" "\x1b" "a\x01lost\x1b@x\n"} << S{"T30 0'x'"} << S{};
+    QTest::newRow("initialise drops the unprinted line and the modes") << L{"\x1b"
+                                                                            "E\x01"
+                                                                            "\x1b"
+                                                                            "a\x01lost\x1b@x\n"}
+                                                                       << S{"T30 0'x'"} << S{};
     QTest::newRow("cuts print the line first")
         << L{bytes("end\x1dV\x00more\x1dV1\x1dVB\x28")}
         << S{"T30 0'end'", "cut", "T30 0'more'", "partial cut", "T40", "partial cut"} << S{};
-    QTest::newRow("command split across two writes")
-        << L{"\x1b", "E\x01" "Bo", "ld\x1d", "!", "\x11W\n"} << S{"T48 0'Bold'[b] 48'W'[b w2h2]"}
-        << S{};
+    QTest::newRow("command split across two writes") << L{"\x1b",
+                                                          "E\x01"
+                                                          "Bo",
+                                                          "ld\x1d", "!", "\x11W\n"}
+                                                     << S{"T48 0'Bold'[b] 48'W'[b w2h2]"} << S{};
     QTest::newRow("unknown command skipped, listed once")
-        << L{"A\x1b\x07" "B\x1b\x07" "C\n"} << S{"T30 0'ABC'"}
-        << S{"skipped ESC <07> (2 bytes): not printed"};
+        << L{"A\x1b\x07"
+             "B\x1b\x07"
+             "C\n"}
+        << S{"T30 0'ABC'"} << S{"skipped ESC <07> (2 bytes): not printed"};
     QTest::newRow("known command not printed is skipped by its length")
-        << L{"\x1bp0\x19\xfa" "D\x1bt\x10" "E\x1c" "p\x01" "0F\n"} << S{"T30 0'DEF'"}
+        << L{"\x1bp0\x19\xfa"
+             "D\x1bt\x10"
+             "E\x1c"
+             "p\x01"
+             "0F\n"}
+        << S{"T30 0'DEF'"}
         << S{"skipped ESC p (5 bytes): not printed", "skipped ESC t (3 bytes): not printed",
              "skipped FS p (4 bytes): not printed"};
     QTest::newRow("EAN13 with readable text below, centred")
-        << L{QByteArray("\x1b" "a1\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02" "501234567890") + '\0'}
+        << L{QByteArray("\x1b"
+                        "a1\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02"
+                        "501234567890") +
+             '\0'}
         << S{"I64 @193 95x1 *2x64", "T30 210'5012345678900'"} << S{};
     QTest::newRow("CODE128 function B with readable text above")
         << L{"\x1dH1\x1dh\x20\x1dkI\x09{BABC-123"} << S{"T30 126'ABC-123'", "I32 @0 112x1 *3x32"}
-             << S{};
+        << S{};
     QTest::newRow("EAN13 with letters is refused, data not printed")
-        << L{QByteArray("\x1dk\x02" "12AB") + '\0' + "next\n"} << S{"T30 0'next'"}
-        << S{"barcode refused: EAN13 data needs 12 or 13 digits"};
+        << L{QByteArray("\x1dk\x02"
+                        "12AB") +
+             '\0' + "next\n"}
+        << S{"T30 0'next'"} << S{"barcode refused: EAN13 data needs 12 or 13 digits"};
     QTest::newRow("UPC-A of the wrong length is refused")
-        << L{"\x1dkA\x05" "12345after\n"} << S{"T30 0'after'"}
-        << S{"barcode refused: UPC-A data needs 11 or 12 digits"};
+        << L{"\x1dkA\x05"
+             "12345after\n"}
+        << S{"T30 0'after'"} << S{"barcode refused: UPC-A data needs 11 or 12 digits"};
     QTest::newRow("CODE128 without a code set is refused")
-        << L{"\x1dkI\x03" "ABC\n"} << S{"T30"}
-        << S{"barcode refused: CODE128 data must start with a code set ({A, {B or {C)"};
+        << L{"\x1dkI\x03"
+             "ABC\n"}
+        << S{"T30"} << S{"barcode refused: CODE128 data must start with a code set ({A, {B or {C)"};
     QTest::newRow("barcode wider than the paper is refused")
         << L{"\x1dw\x06\x1dkI\x16{B0123456789ABCDEFGHIJ\n"} << S{"T30"}
         << S{"barcode refused: CODE128 wider than the paper"};
@@ -174,11 +205,17 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines()
 
 void tst_ReceiptRenderer::aStreamSplitAnywhereRendersTheSame()
 {
-    QByteArray stream = bytes("\x1b@\x1b" "a1\x1b!\x38" "CORVANE\n\x1b!\x00" "Total\t4.45\n");
-    stream += QByteArray("\x1dH\x02\x1dk\x02" "501234567890") + '\0';
+    QByteArray stream = bytes("\x1b@\x1b"
+                              "a1\x1b!\x38"
+                              "CORVANE\n\x1b!\x00"
+                              "Total\t4.45\n");
+    stream += QByteArray("\x1dH\x02\x1dk\x02"
+                         "501234567890") +
+              '\0';
     stream += gsk('P', "0RECEIPT 1042") + gsk('Q', "0");
     stream += QByteArray("\x1dv0\x00\x01\x00\x02\x00\xff\x81", 10);
-    stream += "\x1bp0\x19\xfa\x1b\x07" "end\x1dV1";
+    stream += "\x1bp0\x19\xfa\x1b\x07"
+              "end\x1dV1";
     const Rendered whole = render({stream});
     QVERIFY(whole.lines.size() > 6);
     for (qsizetype at = 1; at < stream.size(); ++at) {

@@ -158,7 +158,10 @@ void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
 
     // The first receipt is cut off; the second, three lines long, is saved.
     printer.receive(QByteArray("Old receipt\n\n\n\n\x1dV\x01", 19));
-    printer.receive("\x1b" "a\x01\x1b!\x38" "CORVANE\n\x1b!\x01" "Thank you\n");
+    printer.receive("\x1b"
+                    "a\x01\x1b!\x38"
+                    "CORVANE\n\x1b!\x01"
+                    "Thank you\n");
     printer.receive("\x1dV1");
     op.files = {std::nullopt, path};
     save->click();
