@@ -21,7 +21,7 @@ ReceiptView::ReceiptView(PaperFormat format, QWidget *parent)
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     verticalScrollBar()->setSingleStep(ReceiptRenderer::DefaultSpacing);
-    setMinimumWidth(m_painter.paperWidth() + 8 + verticalScrollBar()->sizeHint().width() +
+    setMinimumWidth(m_painter.paperWidth() + 24 + verticalScrollBar()->sizeHint().width() +
                     2 * frameWidth());
     m_frame.setSingleShot(true);
     connect(&m_frame, &QTimer::timeout, this, &ReceiptView::showFrame);
