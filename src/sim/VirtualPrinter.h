@@ -74,7 +74,7 @@ private:
     void recordControl(char action);
     void endRecording(const QByteArray &name);
     void storeMacro(const QByteArray &name, const QByteArray &data);
-    void data(const QByteArray &bytes);
+    void data(QByteArrayView bytes);
     void flushPrint();
     void print(const QByteArray &bytes);
     void feedPaper(const QByteArray &bytes);

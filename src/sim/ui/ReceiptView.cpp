@@ -35,17 +35,18 @@ QSize ReceiptView::sizeHint() const
 void ReceiptView::print(const QByteArray &raw)
 {
     m_renderer.feed(raw);
-    const QList<ReceiptLine> lines = m_renderer.takeLines();
+    QList<ReceiptLine> lines = m_renderer.takeLines();
     if (lines.isEmpty())
         return;
-    for (const ReceiptLine &line : lines) {
-        m_lines.push_back({line, m_bottom});
-        m_bottom += line.height;
+    for (ReceiptLine &line : lines) {
+        const int height = line.height;
+        m_lines.push_back({std::move(line), m_bottom});
+        m_bottom += height;
     }
     if (m_lines.size() > ShownLines) {
-        const auto drop = qsizetype(m_lines.size()) - ShownLines;
         const qint64 before = m_lines.front().top;
-        m_lines.erase(m_lines.begin(), m_lines.begin() + drop);
+        while (m_lines.size() > ShownLines)
+            m_lines.pop_front();
         // Keep the lines in view where they are when older ones go.
         QScrollBar *bar = verticalScrollBar();
         if (bar->value() < bar->maximum())
