@@ -9,6 +9,7 @@
 namespace {
 
 const QColor Desk(96, 100, 108);
+constexpr qsizetype PendingLimit = 1 << 20;
 
 } // namespace
 
@@ -34,25 +35,28 @@ QSize ReceiptView::sizeHint() const
 
 void ReceiptView::print(const QByteArray &raw)
 {
-    m_renderer.feed(raw);
-    QList<ReceiptLine> lines = m_renderer.takeLines();
-    if (lines.isEmpty())
+    m_pending += raw;
+    // Without event passes (a long synchronous print) the paper still keeps up, in bounded
+    // memory.
+    if (m_pending.size() >= PendingLimit)
+        catchUp();
+    scheduleFrame();
+}
+
+// What was printed since the last frame is rendered and added in one go.
+void ReceiptView::catchUp() const
+{
+    if (m_pending.isEmpty())
         return;
+    m_renderer.feed(std::exchange(m_pending, {}));
+    QList<ReceiptLine> lines = m_renderer.takeLines();
     for (ReceiptLine &line : lines) {
         const int height = line.height;
         m_lines.push_back({std::move(line), m_bottom});
         m_bottom += height;
     }
-    if (m_lines.size() > ShownLines) {
-        const qint64 before = m_lines.front().top;
-        while (m_lines.size() > ShownLines)
-            m_lines.pop_front();
-        // Keep the lines in view where they are when older ones go.
-        QScrollBar *bar = verticalScrollBar();
-        if (bar->value() < bar->maximum())
-            bar->setValue(bar->value() - int(m_lines.front().top - before));
-    }
-    scheduleFrame();
+    while (m_lines.size() > ShownLines)
+        m_lines.pop_front();
 }
 
 // At most one update a frame, however many writes came: a flood of print data costs one
@@ -70,6 +74,12 @@ void ReceiptView::showFrame()
     m_sinceFrame.start();
     QScrollBar *bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
+    const qint64 firstBefore = m_lines.empty() ? m_bottom : m_lines.front().top;
+    catchUp();
+    const qint64 first = m_lines.empty() ? m_bottom : m_lines.front().top;
+    // Keep the lines in view where they are when older ones go.
+    if (!atEnd && first > firstBefore)
+        bar->setValue(bar->value() - int(first - firstBefore));
     bar->setRange(0, qMax(0, contentHeight() - viewport()->height()));
     bar->setPageStep(viewport()->height());
     if (atEnd)
@@ -97,6 +107,7 @@ void ReceiptView::resizeEvent(QResizeEvent *event)
 
 void ReceiptView::paintEvent(QPaintEvent *event)
 {
+    catchUp();
     QPainter painter(viewport());
     painter.fillRect(event->rect(), Desk);
     const int scroll = verticalScrollBar()->value();
@@ -119,8 +130,15 @@ void ReceiptView::paintEvent(QPaintEvent *event)
     }
 }
 
+int ReceiptView::lineCount() const
+{
+    catchUp();
+    return int(m_lines.size());
+}
+
 QString ReceiptView::plainText() const
 {
+    catchUp();
     QString text;
     for (const Shown &s : m_lines) {
         if (s.line.kind == ReceiptLine::Kind::Text)
@@ -131,6 +149,7 @@ QString ReceiptView::plainText() const
 
 QList<ReceiptLine> ReceiptView::currentReceipt() const
 {
+    catchUp();
     auto start = m_lines.end();
     // A cut at the very end belongs to the receipt it ends.
     if (start != m_lines.begin() && std::prev(start)->line.kind == ReceiptLine::Kind::Cut)

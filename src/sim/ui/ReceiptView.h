@@ -24,11 +24,10 @@ public:
     void print(const QByteArray &raw);
     // The text printed, a line each (pictures and cuts left out).
     QString plainText() const;
-    int lineCount() const { return int(m_lines.size()); }
+    int lineCount() const;
     // The receipt being printed, or the one just cut off when nothing has followed the cut.
     QList<ReceiptLine> currentReceipt() const;
     const ReceiptPainter &receiptPainter() const { return m_painter; }
-    ReceiptRenderer &renderer() { return m_renderer; }
     // Shortest time between two updates; 0 updates at the next event pass.
     void setFrameInterval(int ms) { m_frameMs = ms; }
 
@@ -46,14 +45,18 @@ private:
     };
 
     void scheduleFrame();
+    // Renders what was printed since the last frame.
+    void catchUp() const;
     void showFrame();
     int contentHeight() const;
     int paperLeft() const;
 
-    ReceiptRenderer m_renderer;
+    // Rendered when shown or read: the readers see everything printed so far.
+    mutable QByteArray m_pending;
+    mutable ReceiptRenderer m_renderer;
+    mutable std::deque<Shown> m_lines;
+    mutable qint64 m_bottom = 0; // where the next line starts
     ReceiptPainter m_painter;
-    std::deque<Shown> m_lines;
-    qint64 m_bottom = 0; // where the next line starts
     QTimer m_frame;
     QElapsedTimer m_sinceFrame;
     int m_frameMs = 16;
