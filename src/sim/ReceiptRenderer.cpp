@@ -215,6 +215,9 @@ bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
     case '(':
         return p[2] == 'k' && twoDimensional(p, length);
     case 'v':
+        // Only GS v 0 carries an image; the others are two bytes long.
+        if (length < 8)
+            return false;
         rasterImage(p, length);
         return true;
     default:

@@ -145,6 +145,8 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
              "B\x1b\x07"
              "C\n"}
         << S{"T30 0'ABC'"} << S{"skipped ESC <07> (2 bytes): not printed"};
+    QTest::newRow("unknown form of a known command skips two bytes")
+        << L{"\x1dv1AB\n"} << S{"T30 0'1AB'"} << S{"skipped GS v (2 bytes): not printed"};
     QTest::newRow("known command not printed is skipped by its length")
         << L{"\x1bp0\x19\xfa"
              "D\x1bt\x10"
