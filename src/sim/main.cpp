@@ -1,5 +1,5 @@
 #include "sim/PtyServer.h"
-#include "sim/ReceiptPainter.h"
+#include "sim/ReceiptFiles.h"
 #include "sim/ReceiptRenderer.h"
 #include "sim/VirtualPrinter.h"
 
@@ -43,51 +43,6 @@ void watchStandardInput(QCoreApplication &app)
         QCoreApplication::quit();
     });
 }
-
-// Writes each receipt the printer prints, up to each cut, as DIR/receipt-NNNN.png.
-class ReceiptFiles
-{
-public:
-    ReceiptFiles(const QString &dir, PaperFormat format)
-        : m_dir(dir)
-        , m_painter(format)
-    {
-    }
-
-    bool add(const QList<ReceiptLine> &lines)
-    {
-        for (const ReceiptLine &line : lines) {
-            m_receipt.append(line);
-            // A receipt that is never cut is written in parts, so that memory stays bounded.
-            if (line.kind == ReceiptLine::Kind::Cut || m_receipt.size() >= MaxLines) {
-                if (!write())
-                    return false;
-            }
-        }
-        return true;
-    }
-    // Writes what was printed after the last cut, if anything.
-    bool finish() { return m_receipt.isEmpty() || write(); }
-    QString lastPath() const { return m_path; }
-
-private:
-    static constexpr int MaxLines = 2000;
-
-    bool write()
-    {
-        m_path = m_dir.filePath(
-            QStringLiteral("receipt-%1.png").arg(++m_count, 4, 10, QLatin1Char('0')));
-        const bool written = m_painter.savePng(m_receipt, m_path);
-        m_receipt.clear();
-        return written;
-    }
-
-    QDir m_dir;
-    ReceiptPainter m_painter;
-    QList<ReceiptLine> m_receipt;
-    int m_count = 0;
-    QString m_path;
-};
 
 // Drawing receipts needs Qt Gui; without a display it draws on the offscreen platform.
 std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
