@@ -1,6 +1,7 @@
 // Measures the virtual printer: print data through it, status queries, the receipt
-// renderer, and the Virtual Printer window drawing a long print. Run by hand:
-// QT_QPA_PLATFORM=offscreen.
+// renderer, and the Virtual Printer window drawing a long print. Run by tools/bench, or by
+// hand with QT_QPA_PLATFORM=offscreen.
+#include "BenchReport.h"
 #include "sim/ReceiptRenderer.h"
 #include "sim/VirtualPrinter.h"
 #include "sim/ui/VirtualPrinterWindow.h"
@@ -8,8 +9,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <algorithm>
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -48,17 +47,6 @@ QByteArray symbolReceipt()
 double rate(qint64 bytes, qint64 ns)
 {
     return double(bytes) / 1e6 / (double(ns) / 1e9);
-}
-
-void printRate(const char *what, qint64 bytes, qint64 ns)
-{
-    std::printf("%-44s %8.1f MB/s\n", what, rate(bytes, ns));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // The window printing data in 64-byte writes, with an event pass after every 4 KiB as the
@@ -100,7 +88,7 @@ int main(int argc, char *argv[])
         t.start();
         for (qsizetype i = 0; i < data.size(); i += 64)
             printer.receive(data.mid(i, 64));
-        printRate("print, 64-byte writes", data.size(), t.nsecsElapsed());
+        reportInfo("print, 64-byte writes", rate(data.size(), t.nsecsElapsed()), "MB/s");
     }
     {
         VirtualPrinter printer;
@@ -112,7 +100,7 @@ int main(int argc, char *argv[])
         t.start();
         for (qsizetype i = 0; i < data.size(); i += 64)
             printer.receive(data.mid(i, 64));
-        printRate("silent recording, 64-byte writes", data.size(), t.nsecsElapsed());
+        reportInfo("silent recording, 64-byte writes", rate(data.size(), t.nsecsElapsed()), "MB/s");
     }
     {
         VirtualPrinter printer;
@@ -123,8 +111,8 @@ int main(int argc, char *argv[])
         const int n = 1000000;
         for (int i = 0; i < n; ++i)
             printer.receive("\x05\x08");
-        std::printf("%-44s %8.3f us each (%d answers)\n", "status query",
-                    t.nsecsElapsed() / 1e3 / n, answers);
+        std::printf("status queries: %d, answers: %d\n", n, answers);
+        reportInfo("status query", double(t.nsecsElapsed()) / 1e3 / n, "us");
     }
     {
         std::vector<double> rates;
@@ -138,19 +126,15 @@ int main(int argc, char *argv[])
             }
             rates.push_back(rate(data.size(), t.nsecsElapsed()));
         }
-        std::printf("%-44s %8.1f MB/s (median of 5)\n", "receipt renderer, 64-byte writes",
-                    median(rates));
+        reportInfo("receipt renderer, 64-byte writes", median(rates), "MB/s");
     }
-    {
-        const QByteArray part = data.left(8 * 1024 * 1024);
-        std::printf("%-44s %8.1f MB/s (median of 5, goal >= 20)\n",
-                    "print into the Virtual Printer window", windowRate(part, 5));
-        QByteArray symbols;
-        const QByteArray withSymbols = symbolReceipt();
-        while (symbols.size() < 2 * 1024 * 1024)
-            symbols += withSymbols;
-        std::printf("%-44s %8.1f MB/s (median of 5)\n", "window, receipts with barcode, QR, cut",
-                    windowRate(symbols, 5));
-    }
-    return 0;
+    const bool met =
+        reportFigure("print into the Virtual Printer window",
+                     windowRate(data.left(8 * 1024 * 1024), 5), "MB/s", Goal::AtLeast, 20);
+    QByteArray symbols;
+    const QByteArray withSymbols = symbolReceipt();
+    while (symbols.size() < 2 * 1024 * 1024)
+        symbols += withSymbols;
+    reportInfo("window, receipts with barcode, QR, cut", windowRate(symbols, 5), "MB/s");
+    return met ? 0 : 1;
 }

@@ -2,7 +2,7 @@
 
 #include "about/HelpDocuments.h"
 #include "macros/MacroProtocol.h"
-#include "macros/MacroSession.h"
+#include "terminal/CommandEncoding.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "terminal/Terminal.h"
@@ -41,7 +41,7 @@ void MacroManager::Form_Unload()
     if (MacroRecordActive)
         MacroRecord_Click();
     m_terminal.pacer().sleep(500);
-    m_terminal.macros().DoneMacro();
+    Q_EMIT finished();
     Q_EMIT unloaded();
 }
 
@@ -122,7 +122,7 @@ void MacroManager::Transfer_Click()
 
 void MacroManager::Helpme_Click()
 {
-    m_terminal.help().CVMacroHelp();
+    m_help.CVMacroHelp();
 }
 
 void MacroManager::OKButton_Click()
@@ -134,7 +134,8 @@ void MacroManager::OKButton_Click()
 
 QByteArray MacroManager::name() const
 {
-    return MacroProtocol::nameBytes(m_controls.macroName);
+    // The name as the printer receives it: Latin-1, a character outside it as "?".
+    return toLatin1Bytes(m_controls.macroName);
 }
 
 void MacroManager::send(const QByteArray &bytes)

@@ -1,8 +1,5 @@
 #include "terminal/Terminal.h"
 
-#include "about/HelpDocuments.h"
-#include "macros/MacroSession.h"
-#include "script/ScriptRunner.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/LogControl.h"
@@ -18,9 +15,6 @@ Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &t
     , m_commands(std::make_unique<CommandSender>(*this))
     , m_responses(std::make_unique<ResponseReader>(*this))
     , m_logControl(std::make_unique<LogControl>(*this))
-    , m_scripts(std::make_unique<ScriptRunner>(*this))
-    , m_macros(std::make_unique<MacroSession>(*this))
-    , m_help(std::make_unique<HelpDocuments>(*this))
 {
     m_timer.setHandler([this] { Timer1_Timer(); });
 }
@@ -101,8 +95,7 @@ void Terminal::Show_Info(const QString &text)
     Term.append(text);
     Q_EMIT transcriptAppended(text);
     // Callers pass one character per byte; a character above 255 becomes "?".
-    for (const QChar ch : text)
-        m_logPending.append(ch.unicode() <= 0xFF ? char(ch.unicode()) : '?');
+    m_logPending += text.toLatin1();
     m_pacer.doEvents();
     // Tested after the event pass: the log may have been closed (or opened) meanwhile.
     if (Log.isOpen())

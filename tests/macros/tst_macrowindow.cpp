@@ -49,7 +49,7 @@ struct Fixture
     }
 
     TestTerminal t;
-    frmTerminal window{t.terminal};
+    frmTerminal window{t.session};
     QByteArray product;
 };
 

@@ -39,7 +39,7 @@ void tst_PauseWindow::pauseShowsTheSecondsLeftThenHides()
     file.close();
 
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.setEndProgram([] {});
     window.Form_Load();
     window.show();
@@ -67,7 +67,7 @@ void tst_PauseWindow::pauseShowsTheSecondsLeftThenHides()
 void tst_PauseWindow::anEmptyNameFocusesTheScriptFileBox()
 {
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.setEndProgram([] {});
     window.Form_Load();
     window.show();

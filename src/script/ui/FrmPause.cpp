@@ -1,6 +1,6 @@
 #include "script/ui/FrmPause.h"
 
-#include "terminal/ui/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QLabel>
 #include <QLineEdit>

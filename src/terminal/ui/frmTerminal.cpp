@@ -4,21 +4,22 @@
 #include "about/PathSystemKeys.h"
 #include "about/ui/DesktopDocumentOpener.h"
 #include "about/ui/frmAbout.h"
-#include "link/PortSettingsForm.h"
 #include "link/ui/ConfigScrn.h"
 #include "macros/MacroSession.h"
 #include "macros/ui/frmMacro.h"
 #include "script/ScriptRunner.h"
 #include "script/ui/FrmPause.h"
+#include "session/Session.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/LogControl.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/SettingsStore.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/FitFont.h"
 #include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/Twips.h"
+#include "widgets/FitFont.h"
+#include "widgets/Named.h"
+#include "widgets/Twips.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -36,23 +37,14 @@
 #include <QRadioButton>
 #include <QScreen>
 
-namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
-frmTerminal::frmTerminal(Terminal &terminal, QWidget *parent)
+frmTerminal::frmTerminal(Session &session, QWidget *parent)
     : QMainWindow(parent)
-    , m_terminal(terminal)
+    , m_session(session)
+    , m_terminal(session.terminal())
     , m_documentOpener(std::make_unique<DesktopDocumentOpener>())
     , m_systemKeys(std::make_unique<PathSystemKeys>())
 {
-    m_terminal.help().setOpener(m_documentOpener.get());
+    m_session.help().setOpener(m_documentOpener.get());
     setObjectName(QStringLiteral("frmTerminal"));
     buildControls();
     FitFont::fitFont(m_client);
@@ -66,7 +58,7 @@ frmTerminal::frmTerminal(Terminal &terminal, QWidget *parent)
 
 frmTerminal::~frmTerminal()
 {
-    m_terminal.help().setOpener(nullptr);
+    m_session.help().setOpener(nullptr);
 }
 
 void frmTerminal::buildControls()
@@ -97,7 +89,7 @@ void frmTerminal::buildControls()
     Twips::place(GetFileName, 5280, 240, 375, 252);
     SendScript = named(new QPushButton(QStringLiteral("Send Script"), c), "SendScript");
     Twips::place(SendScript, 5760, 240, 1335, 252);
-    PackSize = named(new QLineEdit(QStringLiteral("20"), c), "PackSize");
+    PackSize = named(new QLineEdit(TerminalControls().packSize, c), "PackSize");
     PackSize->setAlignment(Qt::AlignCenter);
     Twips::place(PackSize, 7620, 420, 795, 315);
 
@@ -203,8 +195,9 @@ void frmTerminal::buildMenus()
 void frmTerminal::connectControls()
 {
     Terminal &t = m_terminal;
-    connect(MOpenLog, &QAction::triggered, this, [&t] { t.logControl().MOpenLog_Click(); });
-    connect(MCloseLog, &QAction::triggered, this, [&t] { t.logControl().MCloseLog_Click(); });
+    Session &s = m_session;
+    connect(MOpenLog, &QAction::triggered, &s, &Session::MOpenLog_Click);
+    connect(MCloseLog, &QAction::triggered, &s, &Session::MCloseLog_Click);
     connect(MFileExit, &QAction::triggered, this, &frmTerminal::Form_Unload);
     connect(MSettings, &QAction::triggered, this, &frmTerminal::MSettings_Click);
     connect(DoMacros, &QAction::triggered, this, &frmTerminal::DoMacros_Click);
@@ -213,12 +206,12 @@ void frmTerminal::connectControls()
     connect(PGMGuide, &QAction::triggered, this, &frmTerminal::PGMGuide_Click);
     connect(HelpAbout, &QAction::triggered, this, &frmTerminal::HelpAbout_Click);
 
-    connect(SendCommand, &QPushButton::clicked, this, [&t] { t.commands().SendCommand_Click(); });
-    connect(Getresp, &QPushButton::clicked, this, [&t] { t.responses().Getresp_Click(); });
-    connect(DoBreak, &QPushButton::clicked, this, [&t] { t.DoBreak_Click(); });
-    connect(LoopButton, &QPushButton::clicked, this, [&t] { t.scripts().LoopButton_Click(); });
-    connect(SendScript, &QPushButton::clicked, this, [&t] { t.scripts().SendScript_Click(); });
-    connect(GetFileName, &QPushButton::clicked, this, [&t] { t.scripts().GetFileName_Click(); });
+    connect(SendCommand, &QPushButton::clicked, &s, &Session::SendCommand_Click);
+    connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
+    connect(DoBreak, &QPushButton::clicked, &s, &Session::DoBreak_Click);
+    connect(LoopButton, &QPushButton::clicked, &s, &Session::LoopButton_Click);
+    connect(SendScript, &QPushButton::clicked, &s, &Session::SendScript_Click);
+    connect(GetFileName, &QPushButton::clicked, &s, &Session::GetFileName_Click);
 
     // The operator's settings go straight into the core, which reads them when it needs
     // them (the display mode anew for every received byte).
@@ -244,10 +237,11 @@ void frmTerminal::connectControls()
           static_cast<QAbstractButton *>(Option2), static_cast<QAbstractButton *>(Option3)})
         connect(b, &QAbstractButton::clicked, this, &frmTerminal::focusIndata);
 
-    MacroManager &macros = t.macros().manager();
+    MacroManager &macros = s.macros().manager();
     connect(&macros, &MacroManager::loaded, this, &frmTerminal::showMacroManager);
     connect(&macros, &MacroManager::raiseRequested, this, &frmTerminal::showMacroManager);
     connect(&t, &Terminal::controlsChanged, this, &frmTerminal::showControls);
+    connect(&s, &Session::busyChanged, this, &frmTerminal::showControls);
     connect(&t, &Terminal::transcriptAppended, Term, &TranscriptView::scheduleUpdate);
     connect(&t, &Terminal::focusInteractive, this, &frmTerminal::focusIndata);
     connect(&t, &Terminal::interactiveCleared, Indata, &QPlainTextEdit::clear);
@@ -277,12 +271,21 @@ void frmTerminal::setHistory(QComboBox *box, const QStringList &entries, const Q
 void frmTerminal::showControls()
 {
     const TerminalControls &c = m_terminal.controls();
+    const bool idle = !m_session.busy();
     setWindowTitle(c.caption);
     CurPort->setText(c.curPort);
-    DoBreak->setEnabled(c.breakEnabled);
+    DoBreak->setEnabled(c.breakEnabled && m_session.breakAccepted());
     DoBreak->setText(c.breakCaption);
-    SendCommand->setEnabled(c.sendCommandEnabled);
-    Getresp->setEnabled(c.getrespEnabled);
+    SendCommand->setEnabled(c.sendCommandEnabled && idle);
+    Getresp->setEnabled(c.getrespEnabled && idle);
+    SendScript->setEnabled(idle);
+    LoopButton->setEnabled(idle);
+    GetFileName->setEnabled(idle);
+    MSettings->setEnabled(idle);
+    DoMacros->setEnabled(idle);
+    // An open settings dialog would change the line under the running operation.
+    if (m_configScrn)
+        m_configScrn->setEnabled(idle);
     MOpenLog->setEnabled(!c.logOpen);
     MCloseLog->setEnabled(c.logOpen);
     setHistory(SendInfo, c.commandHistory, c.commandLine);
@@ -333,7 +336,7 @@ void frmTerminal::Form_Unload()
         SettingsStore::save(t, QPointF(Twips::fromPixels(x()), Twips::fromPixels(y())));
     t.printer().ClosePort();
     if (t.Log.isOpen())
-        t.logControl().MCloseLog_Click();
+        m_session.MCloseLog_Click();
     if (m_endProgram)
         m_endProgram();
 }
@@ -379,7 +382,7 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
         if (enter)
             text = lineFeed ? QStringLiteral("\n") : QStringLiteral("\r");
         for (const char byte : toLatin1Bytes(text))
-            m_terminal.commands().Indata_KeyPress(static_cast<quint8>(byte));
+            m_session.Indata_KeyPress(static_cast<quint8>(byte));
         // Enter has just emptied the box; letting it through would leave a line break there.
         if (enter && !lineFeed)
             return true;
@@ -389,7 +392,8 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
 
 void frmTerminal::MSettings_Click()
 {
-    PortSettingsForm::closeHeldPort(m_terminal);
+    if (!m_session.MSettings_Click())
+        return;
     // One dialog at a time: a second click brings the open one to the front.
     if (!m_configScrn)
         m_configScrn = new ConfigScrn(m_terminal, this);
@@ -401,13 +405,13 @@ void frmTerminal::MSettings_Click()
 
 void frmTerminal::DoMacros_Click()
 {
-    m_terminal.macros().DoMacros_Click();
+    m_session.DoMacros_Click();
 }
 
 void frmTerminal::showMacroManager()
 {
     if (!m_macroWindow) {
-        m_macroWindow = new frmMacro(m_terminal.macros().manager(), this);
+        m_macroWindow = new frmMacro(m_session, this);
         m_macroWindow->Form_Initialize(this);
     }
     m_macroWindow->show();
@@ -417,17 +421,17 @@ void frmTerminal::showMacroManager()
 
 void frmTerminal::Operation_Click()
 {
-    m_terminal.help().Operation_Click();
+    m_session.help().Operation_Click();
 }
 
 void frmTerminal::CVCommands_Click()
 {
-    m_terminal.help().CVCommands_Click();
+    m_session.help().CVCommands_Click();
 }
 
 void frmTerminal::PGMGuide_Click()
 {
-    m_terminal.help().PGMGuide_Click();
+    m_session.help().PGMGuide_Click();
 }
 
 void frmTerminal::HelpAbout_Click()
