@@ -1,12 +1,15 @@
-// Measures the virtual printer: print data through it, status queries, and the Virtual
-// Printer window taking a long print. Run by hand: QT_QPA_PLATFORM=offscreen.
+// Measures the virtual printer: print data through it, status queries, the receipt
+// renderer, and the Virtual Printer window drawing a long print. Run by tools/bench, or by
+// hand with QT_QPA_PLATFORM=offscreen.
+#include "BenchReport.h"
+#include "sim/ReceiptRenderer.h"
 #include "sim/VirtualPrinter.h"
 #include "sim/ui/VirtualPrinterWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 
-#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -23,9 +26,50 @@ QByteArray receipt()
     return r;
 }
 
-void printRate(const char *what, qint64 bytes, qint64 ns)
+// The demonstration receipt with a barcode, a QR code and a cut, as a stress on the
+// renderer's encoders.
+QByteArray symbolReceipt()
 {
-    std::printf("%-44s %8.1f MB/s\n", what, double(bytes) / 1e6 / (double(ns) / 1e9));
+    QByteArray r = receipt();
+    r += QByteArray("\x1b"
+                    "a\x01\x1dH\x02\x1dk\x02"
+                    "501234567890") +
+         '\0';
+    const QByteArray data = "0CORVANE RECEIPT 1042";
+    r += QByteArray("\x1d(k") + char(data.size() + 2) + '\0' + "1P" + data;
+    r += QByteArray("\x1d(k\x03\x00"
+                    "1Q0",
+                    8);
+    r += QByteArray("\x1dV\x01", 3);
+    return r;
+}
+
+double rate(qint64 bytes, qint64 ns)
+{
+    return double(bytes) / 1e6 / (double(ns) / 1e9);
+}
+
+// The window printing data in 64-byte writes, with an event pass after every 4 KiB as the
+// event loop gives one between two reads of the port: median of several runs, in MB/s.
+double windowRate(const QByteArray &data, int runs)
+{
+    std::vector<double> rates;
+    for (int run = 0; run < runs; ++run) {
+        VirtualPrinter printer;
+        VirtualPrinterWindow window(printer);
+        window.show();
+        QApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        for (qsizetype i = 0; i < data.size(); i += 64) {
+            printer.receive(data.mid(i, 64));
+            if (i % 4096 == 0)
+                QApplication::processEvents();
+        }
+        QApplication::processEvents();
+        rates.push_back(rate(data.size(), t.nsecsElapsed()));
+    }
+    return median(rates);
 }
 
 } // namespace
@@ -44,7 +88,7 @@ int main(int argc, char *argv[])
         t.start();
         for (qsizetype i = 0; i < data.size(); i += 64)
             printer.receive(data.mid(i, 64));
-        printRate("print, 64-byte writes", data.size(), t.nsecsElapsed());
+        reportInfo("print, 64-byte writes", rate(data.size(), t.nsecsElapsed()), "MB/s");
     }
     {
         VirtualPrinter printer;
@@ -56,7 +100,7 @@ int main(int argc, char *argv[])
         t.start();
         for (qsizetype i = 0; i < data.size(); i += 64)
             printer.receive(data.mid(i, 64));
-        printRate("silent recording, 64-byte writes", data.size(), t.nsecsElapsed());
+        reportInfo("silent recording, 64-byte writes", rate(data.size(), t.nsecsElapsed()), "MB/s");
     }
     {
         VirtualPrinter printer;
@@ -67,20 +111,30 @@ int main(int argc, char *argv[])
         const int n = 1000000;
         for (int i = 0; i < n; ++i)
             printer.receive("\x05\x08");
-        std::printf("%-44s %8.3f us each (%d answers)\n", "status query",
-                    t.nsecsElapsed() / 1e3 / n, answers);
+        std::printf("status queries: %d, answers: %d\n", n, answers);
+        reportInfo("status query", double(t.nsecsElapsed()) / 1e3 / n, "us");
     }
     {
-        VirtualPrinter printer;
-        VirtualPrinterWindow window(printer);
-        window.show();
-        const QByteArray part = data.left(2 * 1024 * 1024);
-        QElapsedTimer t;
-        t.start();
-        for (qsizetype i = 0; i < part.size(); i += 64)
-            printer.receive(part.mid(i, 64));
-        QApplication::processEvents();
-        printRate("print into the Virtual Printer window", part.size(), t.nsecsElapsed());
+        std::vector<double> rates;
+        for (int run = 0; run < 5; ++run) {
+            ReceiptRenderer renderer;
+            QElapsedTimer t;
+            t.start();
+            for (qsizetype i = 0; i < data.size(); i += 64) {
+                renderer.feed(data.mid(i, 64));
+                renderer.takeLines();
+            }
+            rates.push_back(rate(data.size(), t.nsecsElapsed()));
+        }
+        reportInfo("receipt renderer, 64-byte writes", median(rates), "MB/s");
     }
-    return 0;
+    const bool met =
+        reportFigure("print into the Virtual Printer window",
+                     windowRate(data.left(8 * 1024 * 1024), 5), "MB/s", Goal::AtLeast, 20);
+    QByteArray symbols;
+    const QByteArray withSymbols = symbolReceipt();
+    while (symbols.size() < 2 * 1024 * 1024)
+        symbols += withSymbols;
+    reportInfo("window, receipts with barcode, QR, cut", windowRate(symbols, 5), "MB/s");
+    return met ? 0 : 1;
 }

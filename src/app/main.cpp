@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
     CoreWiring core(ports, op, pacer, timer);
     frmTerminal window(core.session);
     op.setParentWindow(&window);
-    VirtualPrinterWindow::showOnFirstOpen(ports, &window);
+    VirtualPrinterWindow::showOnFirstOpen(ports, &window, &op);
     // Closing the main window ends the program at once, whatever else is open or running.
     window.setEndProgram([] { std::exit(0); });
     window.Form_Load();

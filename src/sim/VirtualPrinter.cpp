@@ -72,8 +72,23 @@ void VirtualPrinter::setDrawerOpen(int drawer, bool open)
 
 void VirtualPrinter::receive(const QByteArray &bytes)
 {
-    for (const char byte : bytes)
-        take(byte);
+    const char *p = bytes.constData();
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    while (i < n) {
+        // Between commands, a run of bytes that cannot start one is data as a whole.
+        if (m_state == Parse::Idle) {
+            qsizetype j = i;
+            while (j < n && p[j] != ENQ && p[j] != ESC)
+                ++j;
+            if (j > i) {
+                data(QByteArrayView(p + i, j - i));
+                i = j;
+                continue;
+            }
+        }
+        take(p[i++]);
+    }
     flushPrint();
 }
 
@@ -330,6 +345,7 @@ void VirtualPrinter::print(const QByteArray &bytes)
 void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
     QByteArray text;
+    text.reserve(bytes.size());
     for (const char byte : bytes) {
         const quint8 b = quint8(byte);
         if (m_skipNext)

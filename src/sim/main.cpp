@@ -1,10 +1,16 @@
 #include "sim/PtyServer.h"
+#include "sim/ReceiptFiles.h"
+#include "sim/ReceiptRenderer.h"
 #include "sim/VirtualPrinter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSocketNotifier>
+
+#include <memory>
 
 #include <cerrno>
 #include <csignal>
@@ -38,11 +44,25 @@ void watchStandardInput(QCoreApplication &app)
     });
 }
 
+// Drawing receipts needs Qt Gui; without a display it draws on the offscreen platform.
+std::unique_ptr<QCoreApplication> makeApplication(int &argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        if (QByteArrayView(argv[i]).startsWith("--receipt-dir")) {
+            if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+                qputenv("QT_QPA_PLATFORM", "offscreen");
+            return std::make_unique<QGuiApplication>(argc, argv);
+        }
+    }
+    return std::make_unique<QCoreApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = makeApplication(argc, argv);
+    QCoreApplication &app = *application;
     QCoreApplication::setApplicationName(QStringLiteral("corvane-sim"));
     QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
                                                 .arg(CORVANE_VERSION_MAJOR)
@@ -72,9 +92,14 @@ int main(int argc, char *argv[])
     const QCommandLineOption paperFile(QStringLiteral("paper-file"),
                                        QStringLiteral("Append every printed byte to FILE."),
                                        QStringLiteral("FILE"));
+    const QCommandLineOption receiptDir(
+        QStringLiteral("receipt-dir"),
+        QStringLiteral("Write each receipt, up to each cut, as DIR/receipt-NNNN.png (what "
+                       "follows the last cut when the program ends)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Trace each command on standard error."));
-    parser.addOptions({model, coverOpen, paper, drawer1, drawer2, paperFile, verbose});
+    parser.addOptions({model, coverOpen, paper, drawer1, drawer2, paperFile, receiptDir, verbose});
 
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
@@ -121,10 +146,36 @@ int main(int argc, char *argv[])
                              }
                          });
     }
-    if (parser.isSet(verbose)) {
-        QObject::connect(&printer, &VirtualPrinter::commandUnderstood, &app,
-                         [](const QString &description) {
-                             std::fprintf(stderr, "%s\n", qPrintable(description));
+    const auto trace = [](const QString &description) {
+        std::fprintf(stderr, "%s\n", qPrintable(description));
+    };
+    if (parser.isSet(verbose))
+        QObject::connect(&printer, &VirtualPrinter::commandUnderstood, &app, trace);
+
+    // The receipt renderer runs for the receipt files, and for the trace of the print
+    // commands it skips or refuses.
+    const PaperFormat format = PaperFormat::forModel(printer.model());
+    ReceiptRenderer renderer(format);
+    std::unique_ptr<ReceiptFiles> receipts;
+    if (parser.isSet(receiptDir)) {
+        const QString dir = parser.value(receiptDir);
+        if (!QDir().mkpath(dir)) {
+            printError(QStringLiteral("cannot create %1").arg(dir));
+            return 1;
+        }
+        receipts = std::make_unique<ReceiptFiles>(dir, format);
+    }
+    if (parser.isSet(verbose))
+        renderer.setTrace(trace);
+    if (receipts || parser.isSet(verbose)) {
+        QObject::connect(&printer, &VirtualPrinter::printed, &app,
+                         [&renderer, &receipts](const QByteArray &raw) {
+                             renderer.feed(raw);
+                             const QList<ReceiptLine> lines = renderer.takeLines();
+                             if (receipts && !receipts->add(lines)) {
+                                 printError(QStringLiteral("cannot write ") + receipts->lastPath());
+                                 QCoreApplication::exit(1);
+                             }
                          });
     }
 
@@ -143,5 +194,13 @@ int main(int argc, char *argv[])
     std::printf("%s\n", qPrintable(server.devicePath()));
     std::fflush(stdout);
     watchStandardInput(app);
-    return app.exec();
+    const int status = app.exec();
+    if (receipts) {
+        renderer.finishLine();
+        if (!receipts->add(renderer.takeLines()) || !receipts->finish()) {
+            printError(QStringLiteral("cannot write ") + receipts->lastPath());
+            return 1;
+        }
+    }
+    return status;
 }

@@ -22,6 +22,8 @@ public:
         QString defaultExtension;
         // The name the dialog starts with.
         QString fileName;
+        // A dialog that names a file to write rather than one to read.
+        bool save = false;
     };
 
     virtual ~Operator() = default;

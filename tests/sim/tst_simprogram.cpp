@@ -1,6 +1,7 @@
 #include "link/SerialBackend.h"
 
 #include <QDeadlineTimer>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -73,6 +74,27 @@ QByteArray readUntil(int fd, const QByteArray &end)
     return got;
 }
 
+// How many pixels of two images differ by more than a little in any channel: font
+// rendering may shift the odd edge pixel between machines.
+qsizetype differingPixels(const QImage &a, const QImage &b)
+{
+    const QImage x = a.convertToFormat(QImage::Format_ARGB32);
+    const QImage y = b.convertToFormat(QImage::Format_ARGB32);
+    qsizetype differing = 0;
+    for (int row = 0; row < x.height(); ++row) {
+        const auto *p = reinterpret_cast<const QRgb *>(x.constScanLine(row));
+        const auto *q = reinterpret_cast<const QRgb *>(y.constScanLine(row));
+        for (int col = 0; col < x.width(); ++col) {
+            if (qAbs(qRed(p[col]) - qRed(q[col])) > 64 ||
+                qAbs(qGreen(p[col]) - qGreen(q[col])) > 64 ||
+                qAbs(qBlue(p[col]) - qBlue(q[col])) > 64 ||
+                qAbs(qAlpha(p[col]) - qAlpha(q[col])) > 64)
+                ++differing;
+        }
+    }
+    return differing;
+}
+
 } // namespace
 
 // corvane-sim end to end: started, reached through its pseudo-terminal, ended by closing its
@@ -84,6 +106,7 @@ private Q_SLOTS:
     void answersThroughTheSerialBackend();
     void answersAnyProgramThatOpensThePath();
     void writesThePaperFileAndTracesCommands();
+    void writesEachReceiptAsAnImage();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -150,6 +173,48 @@ void tst_SimProgram::writesThePaperFileAndTracesCommands()
     QCOMPARE(trace, QList<QByteArray>{"status query 03: NAK"});
 }
 
+// The demonstration receipt, sent by corvane-cli as a script, drawn by corvane-sim and
+// compared with the reference image. CORVANE_UPDATE_REFERENCE=1 writes the reference.
+void tst_SimProgram::writesEachReceiptAsAnImage()
+{
+    QTemporaryDir dir;
+    SimProgram sim({QStringLiteral("--receipt-dir"), dir.path(), QStringLiteral("--verbose")});
+    QVERIFY2(sim.path.startsWith(QLatin1String("/dev/")), qPrintable(sim.path));
+    QProcess cli;
+    cli.start(QStringLiteral(CORVANE_CLI_PATH),
+              {QStringLiteral("--port"), sim.path, QStringLiteral("--script"),
+               QStringLiteral(TEST_DATA_DIR "/scripts/receipt.dmo")});
+    QVERIFY(cli.waitForFinished(DeadlineMs));
+    QCOMPARE(cli.exitCode(), 0);
+
+    // Printed after the cut, then answered: the printer has taken everything before it.
+    SerialBackend port(sim.path);
+    QVERIFY2(port.open(Mode), qPrintable(port.errorText()));
+    QCOMPARE(port.write("Next\x1b\x07\n\x05\x09"), 9);
+    QCOMPARE(readUntil(port, "\x09"), QByteArray("\x06\x09"));
+    port.close();
+    QVERIFY(sim.quit());
+    const QByteArray trace = sim.process.readAllStandardError();
+    QVERIFY2(trace.contains("skipped ESC <07> (2 bytes): not printed"), trace.constData());
+
+    const QImage receipt(dir.filePath(QStringLiteral("receipt-0001.png")));
+    QVERIFY(!receipt.isNull());
+    const QString referencePath = QStringLiteral(TEST_DATA_DIR "/receipts/receipt.png");
+    if (qEnvironmentVariableIntValue("CORVANE_UPDATE_REFERENCE"))
+        QVERIFY(receipt.save(referencePath));
+    const QImage reference(referencePath);
+    QVERIFY(!reference.isNull());
+    QCOMPARE(receipt.size(), reference.size());
+    const qsizetype differing = differingPixels(receipt, reference);
+    QVERIFY2(differing <= receipt.width() * receipt.height() / 2000,
+             qPrintable(QStringLiteral("%1 pixels differ").arg(differing)));
+
+    // What followed the last cut is written when the program ends: margin, line, margin.
+    const QImage tail(dir.filePath(QStringLiteral("receipt-0002.png")));
+    QCOMPARE(tail.size(), QSize(576 + 32, 16 + 30 + 16));
+    QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("receipt-0003.png"))));
+}
+
 void tst_SimProgram::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -159,6 +224,8 @@ void tst_SimProgram::refusesBadArguments_data()
         << QStringList{"--paper", "wet"} << 2 << "--paper must be present, low or out";
     QTest::newRow("unknown option") << QStringList{"--lid-open"} << 2 << "lid-open";
     QTest::newRow("stray argument") << QStringList{"CV4700"} << 2 << "CV4700";
+    QTest::newRow("receipt folder that cannot be made")
+        << QStringList{"--receipt-dir", "/proc/receipts"} << 1 << "/proc/receipts";
     QTest::newRow("paper file in a missing folder")
         << QStringList{"--paper-file", "/nonexistent/folder/paper.prn"} << 1
         << "/nonexistent/folder/paper.prn";

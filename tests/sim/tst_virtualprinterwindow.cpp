@@ -1,12 +1,37 @@
 #include "link/SystemPorts.h"
 #include "sim/VirtualPrinter.h"
+#include "sim/ui/ReceiptView.h"
 #include "sim/ui/VirtualPrinterWindow.h"
+#include "support/TestOperator.h"
 
 #include <QCheckBox>
+#include <QFile>
+#include <QImage>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+// Counts the paint events a widget receives.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+} // namespace
 
 // The Virtual Printer window: its paper and the check boxes that set the printer's state.
 class tst_VirtualPrinterWindow : public QObject
@@ -17,6 +42,9 @@ private Q_SLOTS:
     void checkBoxesSetThePrinterAndFollowIt_data();
     void checkBoxesSetThePrinterAndFollowIt();
     void showsItselfTheFirstTimeTheSimPortOpens();
+    void savesTheCurrentReceipt_data();
+    void savesTheCurrentReceipt();
+    void aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit();
 };
 
 void tst_VirtualPrinterWindow::paperShowsPrintedLinesNewestAtTheBottom()
@@ -24,7 +52,7 @@ void tst_VirtualPrinterWindow::paperShowsPrintedLinesNewestAtTheBottom()
     VirtualPrinter printer;
     printer.receive("Before\n");
     VirtualPrinterWindow window(printer);
-    auto *paper = window.findChild<QPlainTextEdit *>(QStringLiteral("paper"));
+    auto *paper = window.findChild<ReceiptView *>(QStringLiteral("paper"));
     QVERIFY(paper);
     printer.receive("\x1b"
                     "a\x01"
@@ -32,7 +60,7 @@ void tst_VirtualPrinterWindow::paperShowsPrintedLinesNewestAtTheBottom()
     printer.receive("\n");
     for (int i = 0; i < 40; ++i)
         printer.receive(QByteArray::number(i) + '\n');
-    const QStringList lines = paper->toPlainText().split(QLatin1Char('\n'));
+    const QStringList lines = paper->plainText().split(QLatin1Char('\n'));
     QCOMPARE(lines.mid(0, 3), QStringList({"Before", "Corvane", "Total 9.95"}));
     QCOMPARE(lines.at(lines.size() - 2), QStringLiteral("39"));
     window.resize(400, 300);
@@ -103,8 +131,96 @@ void tst_VirtualPrinterWindow::showsItselfTheFirstTimeTheSimPortOpens()
     QVERIFY(!windows.first()->isVisible());
 
     backend->write("Shown\n");
-    auto *paper = windows.first()->findChild<QPlainTextEdit *>(QStringLiteral("paper"));
-    QVERIFY(paper->toPlainText().startsWith(QStringLiteral("Shown")));
+    auto *paper = windows.first()->findChild<ReceiptView *>(QStringLiteral("paper"));
+    QVERIFY(paper->plainText().startsWith(QStringLiteral("Shown")));
+}
+
+void tst_VirtualPrinterWindow::savesTheCurrentReceipt_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("PNG") << "receipt.png";
+    QTest::newRow("PDF") << "receipt.PDF";
+}
+
+void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    VirtualPrinter printer;
+    VirtualPrinterWindow window(printer);
+    auto *save = window.findChild<QPushButton *>(QStringLiteral("saveReceipt"));
+    QVERIFY(save);
+    QVERIFY(!save->isEnabled());
+    TestOperator op;
+    window.setOperator(&op);
+    QVERIFY(save->isEnabled());
+
+    // The first receipt is cut off; the second, three lines long, is saved.
+    printer.receive(QByteArray("Old receipt\n\n\n\n\x1dV\x01", 19));
+    printer.receive("\x1b"
+                    "a\x01\x1b!\x38"
+                    "CORVANE\n\x1b!\x01"
+                    "Thank you\n");
+    printer.receive("\x1dV1");
+    op.files = {std::nullopt, path};
+    save->click();
+    QCOMPARE(op.requests.size(), 1);
+    QVERIFY(op.requests.first().save);
+    QVERIFY(op.requests.first().filter.contains(QLatin1String("*.pdf")));
+    QVERIFY(!QFile::exists(path));
+    save->click();
+    QVERIFY(op.shown.isEmpty());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    if (name.endsWith(QLatin1String(".png"))) {
+        const QImage image = QImage::fromData(file.readAll(), "PNG");
+        const ReceiptPainter &painter =
+            window.findChild<ReceiptView *>(QStringLiteral("paper"))->receiptPainter();
+        QCOMPARE(image.width(), painter.paperWidth());
+        // Margin, the 48-dot title, the 30-dot line, the upper half of the cut.
+        QCOMPARE(image.height(), ReceiptPainter::Margin + 48 + 30 + ReceiptRenderer::CutHeight / 2);
+    } else {
+        QVERIFY(file.readAll().startsWith("%PDF"));
+    }
+
+    // A path that cannot be written is reported.
+    op.files = {dir.filePath(QStringLiteral("missing/receipt.png"))};
+    save->click();
+    QCOMPARE(op.shown.size(), 1);
+    QVERIFY(op.shown.first().text.startsWith(QLatin1String("Cannot save")));
+}
+
+void tst_VirtualPrinterWindow::aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit()
+{
+    VirtualPrinter printer;
+    VirtualPrinterWindow window(printer);
+    window.resize(700, 500);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *paper = window.findChild<ReceiptView *>(QStringLiteral("paper"));
+    // Frames at every event pass, so that the test needs no clock.
+    paper->setFrameInterval(0);
+    PaintCounter counter;
+    paper->viewport()->installEventFilter(&counter);
+    QCoreApplication::processEvents();
+    counter.paints = 0;
+    QSignalSpy ranges(paper->verticalScrollBar(), &QScrollBar::rangeChanged);
+    const int lines = ReceiptView::ShownLines + 1000;
+    for (int i = 0; i < lines; ++i)
+        printer.receive(QByteArray::number(i) + '\n');
+    QCOMPARE(counter.paints, 0);
+    QCOMPARE(ranges.size(), 0);
+    // The frame runs at one event pass and the repaint it asks for at a later one.
+    for (int pass = 0; pass < 3; ++pass)
+        QCoreApplication::processEvents();
+    QCOMPARE(counter.paints, 1);
+    QCOMPARE(ranges.size(), 1);
+    QCOMPARE(paper->lineCount(), ReceiptView::ShownLines);
+    const QStringList text = paper->plainText().split(QLatin1Char('\n'));
+    QCOMPARE(text.first(), QStringLiteral("1000"));
+    QCOMPARE(text.at(text.size() - 2), QString::number(lines - 1));
+    QCOMPARE(paper->verticalScrollBar()->value(), paper->verticalScrollBar()->maximum());
 }
 
 QTEST_MAIN(tst_VirtualPrinterWindow)

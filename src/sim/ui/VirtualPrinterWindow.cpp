@@ -2,23 +2,19 @@
 
 #include "link/SystemPorts.h"
 #include "sim/VirtualPrinter.h"
+#include "sim/ui/ReceiptView.h"
+#include "terminal/Operator.h"
 
 #include <QCheckBox>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
-
-// Lines of paper kept in view; the printer keeps its own record.
-constexpr int ShownLines = 5000;
-// A receipt roll is about this many characters wide.
-constexpr int PaperColumns = 42;
 
 QCheckBox *stateBox(const QString &text, const char *name, bool checked, QWidget *parent)
 {
@@ -37,21 +33,16 @@ VirtualPrinterWindow::VirtualPrinterWindow(VirtualPrinter &printer, QWidget *par
     setObjectName(QStringLiteral("VirtualPrinterWindow"));
     setWindowTitle(QStringLiteral("Virtual Printer"));
 
-    m_paper = new QPlainTextEdit(this);
+    // The paper is as wide as the model's roll; what was printed before the window opened
+    // is printed onto it first.
+    m_paper = new ReceiptView(PaperFormat::forModel(printer.model()), this);
     m_paper->setObjectName(QStringLiteral("paper"));
-    m_paper->setReadOnly(true);
-    m_paper->setMaximumBlockCount(ShownLines);
-    m_paper->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_paper->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    QPalette roll = m_paper->palette();
-    roll.setColor(QPalette::Base, QColor(255, 255, 250));
-    roll.setColor(QPalette::Text, QColor(20, 20, 20));
-    m_paper->setPalette(roll);
-    const QFontMetrics metrics(m_paper->font());
-    m_paper->setMinimumWidth(metrics.horizontalAdvance(QString(PaperColumns, QLatin1Char('M'))) +
-                             m_paper->verticalScrollBar()->sizeHint().width() + 12);
-    m_paper->setMinimumHeight(metrics.lineSpacing() * 16);
-    m_paper->setPlainText(QString::fromLatin1(printer.paperText()));
+    m_paper->setMinimumHeight(16 * ReceiptRenderer::DefaultSpacing);
+    m_paper->print(printer.paperRaw());
+
+    m_save = new QPushButton(QStringLiteral("Save Receipt..."), this);
+    m_save->setObjectName(QStringLiteral("saveReceipt"));
+    m_save->setEnabled(false);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
@@ -72,7 +63,10 @@ VirtualPrinterWindow::VirtualPrinterWindow(VirtualPrinter &printer, QWidget *par
     boxes->addWidget(m_drawer2, 1, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_paper, 1);
-    layout->addWidget(m_status);
+    auto *statusRow = new QHBoxLayout;
+    statusRow->addWidget(m_status, 1);
+    statusRow->addWidget(m_save);
+    layout->addLayout(statusRow);
     layout->addLayout(boxes);
 
     VirtualPrinter *p = &m_printer;
@@ -82,19 +76,40 @@ VirtualPrinterWindow::VirtualPrinterWindow(VirtualPrinter &printer, QWidget *par
     connect(m_drawer1, &QCheckBox::toggled, this, [p](bool on) { p->setDrawerOpen(1, on); });
     connect(m_drawer2, &QCheckBox::toggled, this, [p](bool on) { p->setDrawerOpen(2, on); });
     connect(p, &VirtualPrinter::printed, this,
-            [this](const QByteArray &, const QByteArray &text) { addPaper(text); });
+            [this](const QByteArray &raw) { m_paper->print(raw); });
     connect(p, &VirtualPrinter::stateChanged, this, &VirtualPrinterWindow::showState);
+    connect(m_save, &QPushButton::clicked, this, &VirtualPrinterWindow::saveReceipt);
     showState();
 }
 
-void VirtualPrinterWindow::addPaper(const QByteArray &text)
+void VirtualPrinterWindow::setOperator(Operator *op)
 {
-    if (text.isEmpty())
+    m_operator = op;
+    m_save->setEnabled(op != nullptr);
+}
+
+void VirtualPrinterWindow::saveReceipt()
+{
+    if (!m_operator)
         return;
-    QTextCursor end(m_paper->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(QString::fromLatin1(text));
-    m_paper->verticalScrollBar()->setValue(m_paper->verticalScrollBar()->maximum());
+    Operator::FileRequest request;
+    request.title = QStringLiteral("Save Receipt");
+    request.filter = QStringLiteral("PNG Image (*.png)|*.png|PDF Document (*.pdf)|*.pdf");
+    request.defaultExtension = QStringLiteral("png");
+    request.fileName = QStringLiteral("receipt.png");
+    request.save = true;
+    const std::optional<QString> path = m_operator->openFile(request);
+    if (!path)
+        return;
+    const QList<ReceiptLine> receipt = m_paper->currentReceipt();
+    const ReceiptPainter &painter = m_paper->receiptPainter();
+    const bool saved = path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
+                           ? painter.savePdf(receipt, *path)
+                           : painter.savePng(receipt, *path);
+    if (!saved) {
+        m_operator->message(QStringLiteral("Cannot save %1").arg(*path), Operator::Buttons::Ok,
+                            Operator::Icon::Exclamation, windowTitle());
+    }
 }
 
 void VirtualPrinterWindow::showState()
@@ -112,10 +127,11 @@ void VirtualPrinterWindow::showState()
     m_status->setText(m_printer.model() + QStringLiteral(", ") + buffer);
 }
 
-void VirtualPrinterWindow::showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow)
+void VirtualPrinterWindow::showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow, Operator *op)
 {
-    ports.setVirtualPrinterOpened([&ports, mainWindow] {
+    ports.setVirtualPrinterOpened([&ports, mainWindow, op] {
         auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
+        window->setOperator(op);
         window->adjustSize();
         const QRect main = mainWindow->frameGeometry();
         const QPoint beside = main.topRight() + QPoint(8, 0);

@@ -3,13 +3,16 @@
 #include <QWidget>
 
 class QCheckBox;
+class Operator;
 class QLabel;
-class QPlainTextEdit;
+class QPushButton;
+class ReceiptView;
 class SystemPorts;
 class VirtualPrinter;
 
-// The "Virtual Printer" window: the paper of the built-in virtual printer, newest line at
-// the bottom, and check boxes that open its cover and drawers and run its paper low or out,
+// The "Virtual Printer" window: the receipt the built-in virtual printer prints, drawn as
+// it prints with the newest line at the bottom, a button that saves the current receipt as
+// PNG or PDF, and check boxes that open its cover and drawers and run its paper low or out,
 // so that an operator can watch a demonstration print and provoke every status message.
 class VirtualPrinterWindow : public QWidget
 {
@@ -17,16 +20,21 @@ class VirtualPrinterWindow : public QWidget
 public:
     explicit VirtualPrinterWindow(VirtualPrinter &printer, QWidget *parent = nullptr);
 
+    // The operator asks where to save a receipt; without one, receipts are not saved.
+    void setOperator(Operator *op);
+
     // Shows a window over the ports' virtual printer the first time the "SIM" port opens,
     // beside the main window, which owns it.
-    static void showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow);
+    static void showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow, Operator *op = nullptr);
 
 private:
-    void addPaper(const QByteArray &text);
+    void saveReceipt();
     void showState();
 
     VirtualPrinter &m_printer;
-    QPlainTextEdit *m_paper = nullptr;
+    Operator *m_operator = nullptr;
+    ReceiptView *m_paper = nullptr;
+    QPushButton *m_save = nullptr;
     QLabel *m_status = nullptr;
     QCheckBox *m_cover = nullptr;
     QCheckBox *m_paperLow = nullptr;

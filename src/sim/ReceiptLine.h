@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// The printable width of a model's paper roll, in printer dots (8 dots to the millimetre).
+struct PaperFormat
+{
+    int widthDots = 576;
+    int columns = 48;
+
+    int cellWidth() const { return widthDots / columns; }
+    // CV4200 and CV4700 take 80 mm rolls; R615DX takes 58 mm rolls.
+    static PaperFormat forModel(const QString &model);
+};
+
+// A 1-bit picture: rows of (width + 7) / 8 bytes, most significant bit leftmost, a set bit
+// black. The layout of a printer's raster image, so that one needs no conversion.
+struct RasterImage
+{
+    int width = 0;
+    int height = 0;
+    QByteArray bits;
+
+    int bytesPerRow() const { return (width + 7) / 8; }
+    bool pixel(int x, int y) const
+    {
+        return quint8(bits.at(y * bytesPerRow() + x / 8)) & (0x80 >> (x % 8));
+    }
+    void setPixel(int x, int y)
+    {
+        bits[y * bytesPerRow() + x / 8] =
+            char(quint8(bits.at(y * bytesPerRow() + x / 8)) | (0x80 >> (x % 8)));
+    }
+};
+
+// Characters printed with one set of attributes, starting at x dots from the left edge.
+struct TextRun
+{
+    QByteArray text; // Latin-1
+    int x = 0;
+    bool bold = false;
+    int underline = 0; // dots: 0, 1 or 2
+    bool reverse = false;
+    bool fontB = false;
+    int widthMultiple = 1;
+    int heightMultiple = 1;
+
+    int charWidth(const PaperFormat &format) const;
+    int charHeight() const { return (fontB ? 17 : 24) * heightMultiple; }
+    int width(const PaperFormat &format) const { return int(text.size()) * charWidth(format); }
+    bool sameLook(const TextRun &o) const
+    {
+        return bold == o.bold && underline == o.underline && reverse == o.reverse &&
+               fontB == o.fontB && widthMultiple == o.widthMultiple &&
+               heightMultiple == o.heightMultiple;
+    }
+};
+
+// One band of paper as the printer advanced it: a line of text (or a blank feed), a picture
+// (barcode, 2-D code, raster image) or a cut.
+struct ReceiptLine
+{
+    enum class Kind { Text, Image, Cut };
+
+    Kind kind = Kind::Text;
+    int height = 0; // dots of paper
+    QList<TextRun> runs;
+    // A picture's modules, each drawn scaleX by scaleY dots, from x dots.
+    RasterImage image;
+    int x = 0;
+    int scaleX = 1;
+    int scaleY = 1;
+    bool partialCut = false;
+
+    // The characters of a text line, runs apart by the blanks between them.
+    QString text(const PaperFormat &format) const;
+};

@@ -1,0 +1,465 @@
+#include "sim/ReceiptRenderer.h"
+
+#include "sim/ReceiptCommands.h"
+#include "sim/ReceiptSymbols.h"
+
+namespace {
+
+constexpr quint8 DLE = ReceiptCommands::DLE;
+constexpr quint8 ESC = ReceiptCommands::ESC;
+constexpr quint8 FS = ReceiptCommands::FS;
+constexpr quint8 GS = ReceiptCommands::GS;
+
+// A command that declares more than this is passed over as it comes, not collected.
+constexpr qsizetype MaxCollected = 4 << 20;
+
+bool isPrintable(quint8 b)
+{
+    return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
+}
+
+int u(const char *p, int i)
+{
+    return quint8(p[i]);
+}
+
+// 0 or '0' is 0, 1 or '1' is 1, ...: the printer takes either form of these arguments.
+int digitArgument(int n)
+{
+    return n >= '0' && n <= '9' ? n - '0' : n;
+}
+
+} // namespace
+
+ReceiptRenderer::ReceiptRenderer(PaperFormat format)
+    : m_format(format)
+{
+}
+
+void ReceiptRenderer::feed(const QByteArray &bytes)
+{
+    QByteArrayView rest(bytes);
+    if (m_skip > 0) {
+        const qsizetype k = qMin(m_skip, rest.size());
+        m_skip -= k;
+        rest = rest.sliced(k);
+    }
+    if (rest.isEmpty())
+        return;
+    if (!m_partial.isEmpty()) {
+        m_partial += rest;
+        if (m_partial.size() < m_needed)
+            return;
+        const QByteArray data = std::exchange(m_partial, {});
+        run(data.constData(), data.size());
+        return;
+    }
+    run(rest.data(), rest.size());
+}
+
+void ReceiptRenderer::run(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const quint8 b = quint8(p[i]);
+        if (isPrintable(b)) {
+            qsizetype j = i + 1;
+            while (j < n && isPrintable(quint8(p[j])))
+                ++j;
+            addText(p + i, j - i);
+            i = j;
+            continue;
+        }
+        if (b == ESC || b == GS || b == FS || b == DLE) {
+            const qsizetype length = ReceiptCommands::length(p + i, n - i);
+            if (length < 0) {
+                if (-length > MaxCollected) {
+                    traceOnce(QByteArray(p + i, qMin<qsizetype>(n - i, 3)),
+                              QStringLiteral("skipped %1: %2 bytes, too long to print")
+                                  .arg(ReceiptCommands::name(QByteArray(p + i, 2)))
+                                  .arg(-length));
+                    m_skip = -length - (n - i);
+                    return;
+                }
+                m_partial = QByteArray(p + i, n - i);
+                m_needed = -length;
+                return;
+            }
+            execute(p + i, length);
+            i += length;
+            continue;
+        }
+        if (b == '\n')
+            lineFeed();
+        else if (b == '\t')
+            tab();
+        // Other control bytes (CR among them) move nothing on a receipt printer.
+        ++i;
+    }
+}
+
+void ReceiptRenderer::execute(const char *p, qsizetype length)
+{
+    const quint8 first = quint8(p[0]);
+    bool done = false;
+    if (first == ESC)
+        done = escCommand(p, length);
+    else if (first == GS)
+        done = gsCommand(p, length);
+    else if (first == DLE && length == 1)
+        done = true; // a lone DLE is a control byte like any other
+    if (!done) {
+        const QByteArray head(p, length > 2 && (p[1] == '(' || p[1] == '8') ? 3 : 2);
+        traceOnce(head, QStringLiteral("skipped %1 (%2 bytes): not printed")
+                            .arg(ReceiptCommands::name(head))
+                            .arg(length));
+    }
+}
+
+bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (p[1]) {
+    case '@':
+        reset();
+        return true;
+    case '!':
+        m_fontB = n & 0x01;
+        m_bold = n & 0x08;
+        m_heightMultiple = n & 0x10 ? 2 : 1;
+        m_widthMultiple = n & 0x20 ? 2 : 1;
+        m_underline = n & 0x80 ? 1 : 0;
+        return true;
+    case '-':
+        if (digitArgument(n) <= 2)
+            m_underline = digitArgument(n);
+        return true;
+    case 'E':
+    case 'G':
+        m_bold = n & 0x01;
+        return true;
+    case 'M':
+        m_fontB = n & 0x01;
+        return true;
+    case 'a':
+        if (digitArgument(n) <= 2)
+            m_align = digitArgument(n);
+        return true;
+    case '2':
+        m_spacing = DefaultSpacing;
+        return true;
+    case '3':
+        m_spacing = n;
+        return true;
+    case 'd':
+        if (n == 0) {
+            finishLine();
+        } else {
+            for (int i = 0; i < n; ++i)
+                lineFeed();
+        }
+        return true;
+    case 'J':
+        finishLine();
+        blank(n);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (p[1]) {
+    case '!':
+        m_widthMultiple = ((n >> 4) & 0x07) + 1;
+        m_heightMultiple = (n & 0x07) + 1;
+        return true;
+    case 'B':
+        m_reverse = n & 0x01;
+        return true;
+    case 'V': {
+        const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
+        if (length == 4)
+            blank(u(p, 3));
+        cut(partial);
+        return true;
+    }
+    case 'h':
+        if (n > 0)
+            m_barcodeHeight = n;
+        return true;
+    case 'w':
+        if (n >= 1 && n <= 6)
+            m_moduleWidth = n;
+        return true;
+    case 'H':
+        if (digitArgument(n) <= 3)
+            m_readablePosition = digitArgument(n);
+        return true;
+    case 'k':
+        if (n <= 6) {
+            if (p[length - 1] != 0) {
+                refuse(QStringLiteral("barcode refused: data not ended by NUL"));
+                return true;
+            }
+            barcode(n, QByteArray(p + 3, length - 4));
+            return true;
+        }
+        if (n >= 65 && n <= 73) {
+            barcode(n - 65, QByteArray(p + 4, length - 4));
+            return true;
+        }
+        return false;
+    case '(':
+        return p[2] == 'k' && twoDimensional(p, length);
+    case 'v':
+        // Only GS v 0 carries an image; the others are two bytes long.
+        if (length < 8)
+            return false;
+        rasterImage(p, length);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void ReceiptRenderer::addText(const char *p, qsizetype n)
+{
+    TextRun style = look();
+    const int w = style.charWidth(m_format);
+    while (n > 0) {
+        qsizetype fit = (m_format.widthDots - m_lineWidth) / w;
+        if (fit <= 0) {
+            // The printer starts a new line when the next character would not fit.
+            finishLine();
+            if (w > m_format.widthDots)
+                return;
+            continue;
+        }
+        fit = qMin(fit, n);
+        if (!m_runs.isEmpty() && m_runs.constLast().sameLook(style) &&
+            m_runs.constLast().x + m_runs.constLast().width(m_format) == m_lineWidth) {
+            m_runs.last().text.append(p, fit);
+        } else {
+            style.x = m_lineWidth;
+            style.text = QByteArray(p, fit);
+            m_runs.append(style);
+        }
+        m_lineWidth += int(fit) * w;
+        p += fit;
+        n -= fit;
+    }
+}
+
+void ReceiptRenderer::tab()
+{
+    const int stop = 8 * m_format.cellWidth();
+    const int next = (m_lineWidth / stop + 1) * stop;
+    if (next >= m_format.widthDots)
+        finishLine();
+    else
+        m_lineWidth = next;
+}
+
+void ReceiptRenderer::finishLine()
+{
+    if (m_runs.isEmpty()) {
+        m_lineWidth = 0;
+        return;
+    }
+    ReceiptLine line;
+    const int shift = alignedX(m_lineWidth);
+    int tallest = 0;
+    for (TextRun &run : m_runs) {
+        run.x += shift;
+        tallest = qMax(tallest, run.charHeight());
+    }
+    line.runs = std::exchange(m_runs, {});
+    line.height = qMax(tallest, m_spacing);
+    m_lines.append(std::move(line));
+    m_lineWidth = 0;
+}
+
+void ReceiptRenderer::lineFeed()
+{
+    if (m_runs.isEmpty())
+        blank(m_spacing);
+    else
+        finishLine();
+}
+
+void ReceiptRenderer::blank(int dots)
+{
+    if (dots <= 0)
+        return;
+    ReceiptLine line;
+    line.height = dots;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::cut(bool partial)
+{
+    finishLine();
+    ReceiptLine line;
+    line.kind = ReceiptLine::Kind::Cut;
+    line.height = CutHeight;
+    line.partialCut = partial;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::barcode(int type, const QByteArray &data)
+{
+    const auto symbology = ReceiptSymbols::Barcode(type);
+    const ReceiptSymbols::Result symbol = ReceiptSymbols::barcode(symbology, data);
+    const QString name = ReceiptSymbols::name(symbology);
+    if (!symbol.ok()) {
+        refuse(QStringLiteral("barcode refused: %1 data %2")
+                   .arg(name, symbol.error.isEmpty() ? QStringLiteral("not valid") : symbol.error));
+        return;
+    }
+    const int width = symbol.modules.width * m_moduleWidth;
+    if (width > m_format.widthDots) {
+        refuse(QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
+        return;
+    }
+    finishLine();
+    const int left = alignedX(width);
+    if (m_readablePosition & 1)
+        addCentredText(symbol.readable, left, width);
+    addPicture(symbol.modules, m_moduleWidth, m_barcodeHeight);
+    if (m_readablePosition & 2)
+        addCentredText(symbol.readable, left, width);
+}
+
+bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
+{
+    // GS ( k pL pH cn fn parameters: only the QR code (cn 49) is printed.
+    if (length < 8 || u(p, 5) != 49)
+        return false;
+    const int fn = u(p, 6);
+    const int n = u(p, 7);
+    switch (fn) {
+    case 65: // model
+        return true;
+    case 67:
+        if (n >= 1 && n <= 16)
+            m_qrModuleSize = n;
+        return true;
+    case 69:
+        if (n >= 48 && n <= 51)
+            m_qrErrorLevel = n - 48;
+        return true;
+    case 80:
+        m_qrData = QByteArray(p + 8, length - 8);
+        return true;
+    case 81: {
+        const ReceiptSymbols::Result symbol = ReceiptSymbols::qrCode(m_qrData, m_qrErrorLevel);
+        if (!symbol.ok()) {
+            refuse(QStringLiteral("QR code refused: ") + symbol.error);
+            return true;
+        }
+        if (symbol.modules.width * m_qrModuleSize > m_format.widthDots) {
+            refuse(QStringLiteral("QR code refused: wider than the paper"));
+            return true;
+        }
+        finishLine();
+        addPicture(symbol.modules, m_qrModuleSize, m_qrModuleSize);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void ReceiptRenderer::rasterImage(const char *p, qsizetype length)
+{
+    // GS v 0 m xL xH yL yH data: x bytes across, y rows; m doubles the width and/or height.
+    const int m = digitArgument(u(p, 3)) & 0x03;
+    RasterImage image;
+    image.width = (u(p, 4) + 256 * u(p, 5)) * 8;
+    image.height = u(p, 6) + 256 * u(p, 7);
+    image.bits = QByteArray(p + 8, length - 8);
+    if (image.width == 0 || image.height == 0)
+        return;
+    finishLine();
+    addPicture(image, m & 1 ? 2 : 1, m & 2 ? 2 : 1);
+}
+
+void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scaleY)
+{
+    ReceiptLine line;
+    line.kind = ReceiptLine::Kind::Image;
+    line.image = image;
+    line.scaleX = scaleX;
+    line.scaleY = scaleY;
+    line.x = alignedX(qMin(image.width * scaleX, m_format.widthDots));
+    line.height = image.height * scaleY;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
+{
+    TextRun run;
+    run.text = text.left(m_format.columns);
+    run.x = qMax(0, left + (width - run.width(m_format)) / 2);
+    ReceiptLine line;
+    line.runs.append(run);
+    line.height = DefaultSpacing;
+    m_lines.append(std::move(line));
+}
+
+int ReceiptRenderer::alignedX(int width) const
+{
+    const int room = qMax(0, m_format.widthDots - width);
+    return m_align == 1 ? room / 2 : m_align == 2 ? room : 0;
+}
+
+TextRun ReceiptRenderer::look() const
+{
+    TextRun run;
+    run.bold = m_bold;
+    run.underline = m_underline;
+    run.reverse = m_reverse;
+    run.fontB = m_fontB;
+    run.widthMultiple = m_widthMultiple;
+    run.heightMultiple = m_heightMultiple;
+    return run;
+}
+
+// Initialising drops the line not yet printed and every setting, as a printer does.
+void ReceiptRenderer::reset()
+{
+    m_runs.clear();
+    m_lineWidth = 0;
+    m_bold = false;
+    m_underline = 0;
+    m_reverse = false;
+    m_fontB = false;
+    m_widthMultiple = 1;
+    m_heightMultiple = 1;
+    m_align = 0;
+    m_spacing = DefaultSpacing;
+    m_barcodeHeight = 162;
+    m_moduleWidth = 3;
+    m_readablePosition = 0;
+    m_qrModuleSize = 3;
+    m_qrErrorLevel = 0;
+    m_qrData.clear();
+}
+
+void ReceiptRenderer::traceOnce(const QByteArray &head, const QString &text)
+{
+    if (m_traced.contains(head))
+        return;
+    m_traced.insert(head);
+    if (m_trace)
+        m_trace(text);
+}
+
+void ReceiptRenderer::refuse(const QString &text)
+{
+    if (m_trace)
+        m_trace(text);
+}

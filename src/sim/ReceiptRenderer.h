@@ -1,0 +1,84 @@
+#pragma once
+
+#include "sim/ReceiptLine.h"
+
+#include <QSet>
+
+#include <functional>
+#include <utility>
+
+// Interprets what reaches a receipt printer's paper (print data and print commands, split
+// anywhere) into lines of paper with their attributes, at the paper width of a model.
+// Commands it does not print are skipped by their documented length, never printed.
+class ReceiptRenderer
+{
+public:
+    explicit ReceiptRenderer(PaperFormat format = {});
+
+    void feed(const QByteArray &bytes);
+    // Lines finished since the last call, oldest first.
+    QList<ReceiptLine> takeLines() { return std::exchange(m_lines, {}); }
+    // Prints the line being composed, as a line feed would.
+    void finishLine();
+
+    const PaperFormat &format() const { return m_format; }
+    // Told once for each command that is skipped or refused, the first time it comes.
+    void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
+
+    static constexpr int DefaultSpacing = 30;
+    static constexpr int CutHeight = 40;
+
+private:
+    // The length of the command at p, or minus the bytes it needs when more must come.
+    void run(const char *p, qsizetype n);
+    qsizetype commandLength(const char *p, qsizetype available) const;
+    void execute(const char *p, qsizetype length);
+    bool escCommand(const char *p, qsizetype length);
+    bool gsCommand(const char *p, qsizetype length);
+    void addText(const char *p, qsizetype n);
+    void tab();
+    void lineFeed();
+    void blank(int dots);
+    void cut(bool partial);
+    void barcode(int type, const QByteArray &data);
+    bool twoDimensional(const char *p, qsizetype length);
+    void rasterImage(const char *p, qsizetype length);
+    void addPicture(const RasterImage &image, int scaleX, int scaleY);
+    void addCentredText(const QByteArray &text, int left, int width);
+    int alignedX(int width) const;
+    void reset();
+    void traceOnce(const QByteArray &head, const QString &text);
+    void refuse(const QString &text);
+
+    TextRun look() const;
+
+    PaperFormat m_format;
+    std::function<void(const QString &)> m_trace;
+    QSet<QByteArray> m_traced;
+    QList<ReceiptLine> m_lines;
+
+    // A command whose bytes have not all come yet, and how many it needs at least.
+    QByteArray m_partial;
+    qsizetype m_needed = 0;
+    // Bytes still to pass over of a command too long to collect.
+    qsizetype m_skip = 0;
+
+    // The line being composed.
+    QList<TextRun> m_runs;
+    int m_lineWidth = 0;
+
+    bool m_bold = false;
+    int m_underline = 0;
+    bool m_reverse = false;
+    bool m_fontB = false;
+    int m_widthMultiple = 1;
+    int m_heightMultiple = 1;
+    int m_align = 0; // 0 left, 1 centre, 2 right
+    int m_spacing = DefaultSpacing;
+    int m_barcodeHeight = 162;
+    int m_moduleWidth = 3;
+    int m_readablePosition = 0; // 0 none, 1 above, 2 below, 3 both
+    int m_qrModuleSize = 3;
+    int m_qrErrorLevel = 0;
+    QByteArray m_qrData;
+};

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "sim/ReceiptLine.h"
+
+// Barcodes and QR codes as pictures of their modules (one dot a module), encoded by
+// libzint. Data a printer would refuse is refused with the reason.
+class ReceiptSymbols
+{
+public:
+    enum class Barcode { UpcA, UpcE, Ean13, Ean8, Code39, Itf, Codabar, Code93, Code128 };
+
+    struct Result
+    {
+        RasterImage modules; // empty when refused
+        QByteArray readable; // the human-readable text under or over a barcode
+        QString error;
+
+        bool ok() const { return modules.width > 0; }
+    };
+
+    static Result barcode(Barcode type, const QByteArray &data);
+    // errorLevel 0 to 3: L, M, Q, H.
+    static Result qrCode(const QByteArray &data, int errorLevel);
+    static QString name(Barcode type);
+};

@@ -1,0 +1,268 @@
+#include "sim/ReceiptRenderer.h"
+#include "sim/ReceiptSymbols.h"
+
+#include <QTest>
+
+namespace {
+
+// A line as a short text: "T30 0'Hi'[b u2]" is a 30-dot line with bold, doubly underlined
+// "Hi" at the left edge; "I64 @193 190x1 *2x64" a picture; "cut", "partial cut".
+QString describe(const ReceiptLine &line)
+{
+    switch (line.kind) {
+    case ReceiptLine::Kind::Cut:
+        return line.partialCut ? QStringLiteral("partial cut") : QStringLiteral("cut");
+    case ReceiptLine::Kind::Image:
+        return QStringLiteral("I%1 @%2 %3x%4 *%5x%6")
+            .arg(line.height)
+            .arg(line.x)
+            .arg(line.image.width)
+            .arg(line.image.height)
+            .arg(line.scaleX)
+            .arg(line.scaleY);
+    case ReceiptLine::Kind::Text:
+        break;
+    }
+    QString text = QStringLiteral("T%1").arg(line.height);
+    for (const TextRun &run : line.runs) {
+        QStringList look;
+        if (run.bold)
+            look << QStringLiteral("b");
+        if (run.underline)
+            look << QStringLiteral("u%1").arg(run.underline);
+        if (run.reverse)
+            look << QStringLiteral("r");
+        if (run.fontB)
+            look << QStringLiteral("B");
+        if (run.widthMultiple > 1 || run.heightMultiple > 1)
+            look << QStringLiteral("w%1h%2").arg(run.widthMultiple).arg(run.heightMultiple);
+        text += QStringLiteral(" %1'%2'").arg(run.x).arg(QString::fromLatin1(run.text));
+        if (!look.isEmpty())
+            text += QLatin1Char('[') + look.join(QLatin1Char(' ')) + QLatin1Char(']');
+    }
+    return text;
+}
+
+struct Rendered
+{
+    QStringList lines;
+    QStringList trace;
+};
+
+Rendered render(const QList<QByteArray> &writes, const PaperFormat &format = {})
+{
+    Rendered r;
+    ReceiptRenderer renderer(format);
+    renderer.setTrace([&r](const QString &t) { r.trace << t; });
+    for (const QByteArray &w : writes)
+        renderer.feed(w);
+    for (const ReceiptLine &line : renderer.takeLines())
+        r.lines << describe(line);
+    return r;
+}
+
+// A literal with its NUL bytes.
+template<qsizetype N> QByteArray bytes(const char (&literal)[N])
+{
+    return QByteArray(literal, N - 1);
+}
+
+QByteArray gsk(char fn, const QByteArray &parameters)
+{
+    const qsizetype p = parameters.size() + 2;
+    return QByteArray("\x1d(k") + char(p & 0xFF) + char(p >> 8) + '1' + fn + parameters;
+}
+
+} // namespace
+
+// The receipt renderer: bytes that reach the paper become lines with their attributes.
+class tst_ReceiptRenderer : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void rendersCommandsIntoLines_data();
+    void rendersCommandsIntoLines();
+    void aStreamSplitAnywhereRendersTheSame();
+    void barcodeModulesComeFromTheEncoder();
+};
+
+void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
+{
+    QTest::addColumn<QList<QByteArray>>("writes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("trace");
+    using L = QList<QByteArray>;
+    using S = QStringList;
+
+    QTest::newRow("text, CR ignored, blank line, tab")
+        << L{"Hello\r\n\na\tb\n"} << S{"T30 0'Hello'", "T30", "T30 0'a' 96'b'"} << S{};
+    QTest::newRow("alignment centre and right") << L{"\x1b"
+                                                     "a\x01Hi\n\x1b"
+                                                     "a2Hi\n"}
+                                                << S{"T30 276'Hi'", "T30 552'Hi'"} << S{};
+    QTest::newRow("bold, underline, reverse in one line")
+        << L{bytes("\x1b"
+                   "E\x01"
+                   "B\x1b"
+                   "E\x00"
+                   "\x1b-\x02U\x1b-0\x1d"
+                   "B\x01R\x1d"
+                   "B\x00\n")}
+        << S{"T30 0'B'[b] 12'U'[u2] 24'R'[r]"} << S{};
+    QTest::newRow("character size: tallest sets the line")
+        << L{bytes("a\x1d!\x11W\x1d!\x00\n")} << S{"T48 0'a' 12'W'[w2h2]"} << S{};
+    QTest::newRow("print mode byte")
+        << L{"\x1b!\x38X\n\x1b!\x81y\n"} << S{"T48 0'X'[b w2h2]", "T30 0'y'[u1 B]"} << S{};
+    QTest::newRow("line spacing set and back to default")
+        << L{"\x1b"
+             "3\x0a"
+             "a\nb\n\x1b"
+             "2c\n"}
+        << S{"T24 0'a'", "T24 0'b'", "T30 0'c'"} << S{};
+    QTest::newRow("feed n lines and n dots")
+        << L{"a\x1b"
+             "d\x03"
+             "b\x1bJ\x32"}
+        << S{"T30 0'a'", "T30", "T30", "T30 0'b'", "T50"} << S{};
+    QTest::newRow("a full line wraps at 48 columns")
+        << L{QByteArray(50, 'x') + '\n'} << S{"T30 0'" + QString(48, 'x') + "'", "T30 0'xx'"}
+        << S{};
+    QTest::newRow("initialise drops the unprinted line and the modes") << L{"\x1b"
+                                                                            "E\x01"
+                                                                            "\x1b"
+                                                                            "a\x01lost\x1b@x\n"}
+                                                                       << S{"T30 0'x'"} << S{};
+    QTest::newRow("cuts print the line first")
+        << L{bytes("end\x1dV\x00more\x1dV1\x1dVB\x28")}
+        << S{"T30 0'end'", "cut", "T30 0'more'", "partial cut", "T40", "partial cut"} << S{};
+    QTest::newRow("command split across two writes") << L{"\x1b",
+                                                          "E\x01"
+                                                          "Bo",
+                                                          "ld\x1d", "!", "\x11W\n"}
+                                                     << S{"T48 0'Bold'[b] 48'W'[b w2h2]"} << S{};
+    QTest::newRow("unknown command skipped, listed once")
+        << L{"A\x1b\x07"
+             "B\x1b\x07"
+             "C\n"}
+        << S{"T30 0'ABC'"} << S{"skipped ESC <07> (2 bytes): not printed"};
+    QTest::newRow("unknown form of a known command skips two bytes")
+        << L{"\x1dv1AB\n"} << S{"T30 0'1AB'"} << S{"skipped GS v (2 bytes): not printed"};
+    QTest::newRow("known command not printed is skipped by its length")
+        << L{"\x1bp0\x19\xfa"
+             "D\x1bt\x10"
+             "E\x1c"
+             "p\x01"
+             "0F\n"}
+        << S{"T30 0'DEF'"}
+        << S{"skipped ESC p (5 bytes): not printed", "skipped ESC t (3 bytes): not printed",
+             "skipped FS p (4 bytes): not printed"};
+    QTest::newRow("EAN13 with readable text below, centred")
+        << L{QByteArray("\x1b"
+                        "a1\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02"
+                        "501234567890") +
+             '\0'}
+        << S{"I64 @193 95x1 *2x64", "T30 210'5012345678900'"} << S{};
+    QTest::newRow("CODE128 function B with readable text above")
+        << L{"\x1dH1\x1dh\x20\x1dkI\x09{BABC-123"} << S{"T30 126'ABC-123'", "I32 @0 112x1 *3x32"}
+        << S{};
+    QTest::newRow("EAN13 with letters is refused, data not printed")
+        << L{QByteArray("\x1dk\x02"
+                        "12AB") +
+             '\0' + "next\n"}
+        << S{"T30 0'next'"} << S{"barcode refused: EAN13 data needs 12 or 13 digits"};
+    QTest::newRow("UPC-A of the wrong length is refused")
+        << L{"\x1dkA\x05"
+             "12345after\n"}
+        << S{"T30 0'after'"} << S{"barcode refused: UPC-A data needs 11 or 12 digits"};
+    QTest::newRow("CODE128 without a code set is refused")
+        << L{"\x1dkI\x03"
+             "ABC\n"}
+        << S{"T30"} << S{"barcode refused: CODE128 data must start with a code set ({A, {B or {C)"};
+    QTest::newRow("barcode wider than the paper is refused")
+        << L{"\x1dw\x06\x1dkI\x16{B0123456789ABCDEFGHIJ\n"} << S{"T30"}
+        << S{"barcode refused: CODE128 wider than the paper"};
+    QTest::newRow("QR code: size, level, store, print")
+        << L{gsk('C', "\x04") + gsk('E', "1") + gsk('P', "0CORVANE") + gsk('Q', "0")}
+        << S{"I84 @0 21x21 *4x4"} << S{};
+    QTest::newRow("QR code print with nothing stored")
+        << L{gsk('Q', "0")} << S{} << S{"QR code refused: no data stored"};
+    QTest::newRow("raster image, plain and quadruple")
+        << L{QByteArray("\x1dv0\x00\x01\x00\x02\x00\xff\x81", 10),
+             QByteArray("\x1dv0\x03\x01\x00\x01\x00\xf0", 9)}
+        << S{"I2 @0 8x2 *1x1", "I2 @0 8x1 *2x2"} << S{};
+    QTest::newRow("raster image split across three writes")
+        << L{"\x1dv", QByteArray("0\x00\x02\x00\x01\x00\xaa", 7), "\x55ok\n"}
+        << S{"I1 @0 16x1 *1x1", "T30 0'ok'"} << S{};
+}
+
+void tst_ReceiptRenderer::rendersCommandsIntoLines()
+{
+    QFETCH(QList<QByteArray>, writes);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, trace);
+    const Rendered r = render(writes);
+    QCOMPARE(r.lines, lines);
+    QCOMPARE(r.trace, trace);
+}
+
+void tst_ReceiptRenderer::aStreamSplitAnywhereRendersTheSame()
+{
+    QByteArray stream = bytes("\x1b@\x1b"
+                              "a1\x1b!\x38"
+                              "CORVANE\n\x1b!\x00"
+                              "Total\t4.45\n");
+    stream += QByteArray("\x1dH\x02\x1dk\x02"
+                         "501234567890") +
+              '\0';
+    stream += gsk('P', "0RECEIPT 1042") + gsk('Q', "0");
+    stream += QByteArray("\x1dv0\x00\x01\x00\x02\x00\xff\x81", 10);
+    stream += "\x1bp0\x19\xfa\x1b\x07"
+              "end\x1dV1";
+    const Rendered whole = render({stream});
+    QVERIFY(whole.lines.size() > 6);
+    for (qsizetype at = 1; at < stream.size(); ++at) {
+        const Rendered split = render({stream.left(at), stream.mid(at)});
+        QCOMPARE(split.lines, whole.lines);
+        QCOMPARE(split.trace, whole.trace);
+    }
+    QList<QByteArray> bytes;
+    for (const char c : stream)
+        bytes.append(QByteArray(1, c));
+    QCOMPARE(render(bytes).lines, whole.lines);
+
+    // A 58 mm roll: the same stream on 32 columns.
+    const Rendered narrow = render({stream}, PaperFormat::forModel(QStringLiteral("R615DX")));
+    QCOMPARE(narrow.lines.at(0), QStringLiteral("T48 108'CORVANE'[b w2h2]"));
+}
+
+void tst_ReceiptRenderer::barcodeModulesComeFromTheEncoder()
+{
+    // EAN13 starts and ends with the guard bars 101 and has its centre guard 01010 at 45.
+    const ReceiptSymbols::Result ean =
+        ReceiptSymbols::barcode(ReceiptSymbols::Barcode::Ean13, "501234567890");
+    QVERIFY(ean.ok());
+    QCOMPARE(ean.modules.width, 95);
+    QString bars;
+    for (int x = 0; x < ean.modules.width; ++x)
+        bars += ean.modules.pixel(x, 0) ? QLatin1Char('1') : QLatin1Char('0');
+    QVERIFY(bars.startsWith(QLatin1String("101")));
+    QVERIFY(bars.endsWith(QLatin1String("101")));
+    QCOMPARE(bars.mid(45, 5), QStringLiteral("01010"));
+    QCOMPARE(ean.readable, QByteArray("5012345678900"));
+    // A wrong check digit is refused by the encoder.
+    QVERIFY(!ReceiptSymbols::barcode(ReceiptSymbols::Barcode::Ean13, "5012345678901").ok());
+
+    // The QR code's finder pattern: a dark ring, a light ring and a dark 3x3 centre.
+    const ReceiptSymbols::Result qr = ReceiptSymbols::qrCode("CORVANE", 1);
+    QVERIFY(qr.ok());
+    QCOMPARE(qr.modules.width, 21);
+    for (int i = 0; i < 7; ++i) {
+        QVERIFY(qr.modules.pixel(i, 0) && qr.modules.pixel(0, i) && qr.modules.pixel(20 - i, 0));
+        QVERIFY(qr.modules.pixel(i, 6) && qr.modules.pixel(6, i) && qr.modules.pixel(i, 20));
+    }
+    QVERIFY(!qr.modules.pixel(1, 1) && !qr.modules.pixel(5, 5) && !qr.modules.pixel(7, 0));
+    QVERIFY(qr.modules.pixel(2, 2) && qr.modules.pixel(4, 4));
+}
+
+QTEST_GUILESS_MAIN(tst_ReceiptRenderer)
+#include "tst_receiptrenderer.moc"
