@@ -24,6 +24,8 @@ int main(int argc, char *argv[])
     frmTerminal window(terminal);
     op.setParentWindow(&window);
     VirtualPrinterWindow::showOnFirstOpen(ports, &window);
+    QObject::connect(&window, &frmTerminal::virtualPrinterRequested, &window,
+                     [&ports, &window] { VirtualPrinterWindow::showAgain(ports, &window); });
     // Closing the main window ends the program at once, whatever else is open or running.
     window.setEndProgram([] { std::exit(0); });
     window.Form_Load();

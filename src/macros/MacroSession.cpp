@@ -15,11 +15,11 @@ void MacroSession::DoMacros_Click()
     printer.OpenPort(t.Settings.IOPort, t.Settings.ModeString());
     printer.SetFlowControl(t.Settings.Flow);
     t.PortOpen = true;
-    t.Get_Info();
+    t.discardPending();
     const QByteArray query = MacroProtocol::productQuery();
     t.Send_Info(query, query.size());
     t.pacer().sleep(200);
-    const QByteArray answer = t.Get_Info();
+    const QByteArray answer = t.Get_Answer();
     t.HasExtStore = false;
     const QByteArray name = MacroProtocol::productName(answer);
     if (!MacroProtocol::isCompatible(name)) {

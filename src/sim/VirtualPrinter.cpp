@@ -205,8 +205,10 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         understood(QStringLiteral("start silent recording ") + quoted(argument));
         m_recording = true;
         m_recordPrinting = false;
+        m_recordingName = argument;
         m_awaitingName = false;
         m_recorded.clear();
+        Q_EMIT stateChanged();
         return;
     case 'e':
         if (!m_recording) {
@@ -216,6 +218,7 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         understood(QStringLiteral("end recording ") + quoted(argument));
         m_recording = false;
         storeMacro(argument, m_recorded);
+        Q_EMIT stateChanged();
         return;
     case 'm':
         if (!m_awaitingName) {
@@ -280,12 +283,15 @@ void VirtualPrinter::recordControl(char action)
         understood(QStringLiteral("start printing recording"));
         m_recording = true;
         m_recordPrinting = true;
+        m_recordingName.clear();
         m_awaitingName = false;
         m_recorded.clear();
+        Q_EMIT stateChanged();
     } else if (m_recording) {
         understood(QStringLiteral("end printing recording"));
         m_recording = false;
         m_awaitingName = true;
+        Q_EMIT stateChanged();
     } else {
         understood(QStringLiteral("end printing recording: none active"));
     }

@@ -1,5 +1,6 @@
 #include "link/ui/ConfigScrn.h"
 
+#include "terminal/ui/ExactCompletion.h"
 #include "terminal/ui/FitFont.h"
 #include "terminal/ui/Twips.h"
 
@@ -62,7 +63,6 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     setWindowTitle(QStringLiteral("Communication Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(Twips::toPixels(DesignWidth), Twips::toPixels(DesignHeight));
 
     // Controls by tab index, for the tab order.
     std::vector<std::pair<int, QWidget *>> order;
@@ -72,6 +72,7 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     // Editable: pseudo-terminals and other devices that are never listed can be typed.
     AvalPorts->setEditable(true);
     AvalPorts->setInsertPolicy(QComboBox::NoInsert);
+    ExactCompletion::apply(AvalPorts);
     Twips::place(AvalPorts, 240, 240, 3615, 315);
     order.emplace_back(23, AvalPorts);
 
@@ -107,7 +108,9 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
                 [this, option] { m_form.Option_Click(*option); });
     }
 
-    FitFont::fitFont(this);
+    const double scale = FitFont::fitLayout(this);
+    setFixedSize(qMax(Twips::toPixels(DesignWidth * scale), FitFont::titleWidth(this)),
+                 Twips::toPixels(DesignHeight * scale));
 
     std::sort(order.begin(), order.end());
     for (size_t i = 1; i < order.size(); ++i)

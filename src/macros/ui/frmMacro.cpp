@@ -28,9 +28,10 @@ frmMacro::frmMacro(MacroManager &manager, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMacro"));
     setWindowTitle(QStringLiteral("Corvane Macros"));
-    setFixedSize(Twips::toPixels(DesignWidth), Twips::toPixels(DesignHeight));
     buildControls();
-    FitFont::fitFont(this);
+    const double scale = FitFont::fitLayout(this);
+    setFixedSize(qMax(Twips::toPixels(DesignWidth * scale), FitFont::titleWidth(this)),
+                 Twips::toPixels((DesignHeight + MessageHeight) * scale));
     connectControls();
     showControls();
 }
@@ -75,6 +76,12 @@ void frmMacro::buildControls()
     for (QPushButton *b : {Transfer, Clearext})
         b->setToolTip(QStringLiteral("Place the Image in the printer"));
 
+    // Below the design: whether the printer is recording, and why a command did not go out.
+    MacroMessage = named(new QLabel(this), "MacroMessage");
+    MacroMessage->setWordWrap(true);
+    MacroMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Twips::place(MacroMessage, 120, DesignHeight, DesignWidth - 240, MessageHeight - 60);
+
     // Tab order by the design's tab indices.
     QWidget *order[] = {OKButton, MacroName, MacroPlay, MacroRecord, MacroQuery, MacroStatus,
                         MacroDel, Silent,    PrtQuery,  Helpme,      Clearext,   Transfer};
@@ -113,6 +120,7 @@ void frmMacro::showControls()
     if (MacroStatus->toPlainText() != c.macroStatus)
         MacroStatus->setPlainText(c.macroStatus);
     MacroRecord->setText(c.recordCaption);
+    MacroMessage->setText(c.messageLine);
     ExtStrFram->setEnabled(c.extStoreEnabled);
     Transfer->setEnabled(c.extStoreEnabled);
     Clearext->setEnabled(c.extStoreEnabled);

@@ -23,6 +23,8 @@ public:
 
     static constexpr int DesignWidth = 4395;
     static constexpr int DesignHeight = 3900;
+    // Room under the design for the message line (two lines of text when it wraps).
+    static constexpr int MessageHeight = 600;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -49,4 +51,5 @@ private:
     QGroupBox *ExtStrFram = nullptr;
     QPushButton *Transfer = nullptr;
     QPushButton *Clearext = nullptr;
+    QLabel *MacroMessage = nullptr;
 };

@@ -36,6 +36,9 @@ VirtualPrinterWindow::VirtualPrinterWindow(VirtualPrinter &printer, QWidget *par
 {
     setObjectName(QStringLiteral("VirtualPrinterWindow"));
     setWindowTitle(QStringLiteral("Virtual Printer"));
+    // It opens beside the main window while the operator is typing there: it must not take
+    // the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     m_paper = new QPlainTextEdit(this);
     m_paper->setObjectName(QStringLiteral("paper"));
@@ -109,20 +112,40 @@ void VirtualPrinterWindow::showState()
     if (!m_printer.bufferEmpty())
         buffer = m_printer.coverOpen() ? QStringLiteral("printing held: cover open")
                                        : QStringLiteral("printing held: paper out");
-    m_status->setText(m_printer.model() + QStringLiteral(", ") + buffer);
+    QString text = m_printer.model() + QStringLiteral(", ") + buffer;
+    if (m_printer.recording()) {
+        const QByteArray &name = m_printer.recordingName();
+        text += name.isEmpty() ? QStringLiteral(", recording")
+                               : QStringLiteral(", recording ") + QString::fromLatin1(name);
+    }
+    m_status->setText(text);
+}
+
+VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidget *mainWindow)
+{
+    if (auto *existing = mainWindow->findChild<VirtualPrinterWindow *>(
+            QStringLiteral("VirtualPrinterWindow"), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
+    window->adjustSize();
+    const QRect main = mainWindow->frameGeometry();
+    const QPoint beside = main.topRight() + QPoint(8, 0);
+    const QScreen *screen = mainWindow->screen();
+    if (screen &&
+        screen->availableGeometry().contains(QRect(beside, window->frameGeometry().size())))
+        window->move(beside);
+    return window;
 }
 
 void VirtualPrinterWindow::showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow)
 {
-    ports.setVirtualPrinterOpened([&ports, mainWindow] {
-        auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
-        window->adjustSize();
-        const QRect main = mainWindow->frameGeometry();
-        const QPoint beside = main.topRight() + QPoint(8, 0);
-        const QScreen *screen = mainWindow->screen();
-        if (screen &&
-            screen->availableGeometry().contains(QRect(beside, window->frameGeometry().size())))
-            window->move(beside);
-        window->show();
-    });
+    ports.setVirtualPrinterOpened([&ports, mainWindow] { windowFor(ports, mainWindow)->show(); });
+}
+
+void VirtualPrinterWindow::showAgain(SystemPorts &ports, QWidget *mainWindow)
+{
+    VirtualPrinterWindow *window = windowFor(ports, mainWindow);
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

@@ -20,8 +20,13 @@ public:
     // Shows a window over the ports' virtual printer the first time the "SIM" port opens,
     // beside the main window, which owns it.
     static void showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow);
+    // Shows the window again (creating it if it never opened) at the operator's request,
+    // and brings it to the front.
+    static void showAgain(SystemPorts &ports, QWidget *mainWindow);
 
 private:
+    // The main window's one Virtual Printer window, created on first use.
+    static VirtualPrinterWindow *windowFor(SystemPorts &ports, QWidget *mainWindow);
     void addPaper(const QByteArray &text);
     void showState();
 
