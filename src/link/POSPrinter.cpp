@@ -36,8 +36,10 @@ qint16 POSPrinter::ClosePort()
 qint16 POSPrinter::WriteData(const QByteArray &Data, qint64 Count)
 {
     m_bytesWritten = 0;
-    if (!isOpen() || Count < 0)
+    if (!isOpen() || Count < 0) {
+        noteState();
         return 0;
+    }
     const QByteArray chunk = Count >= Data.size() ? Data : Data.left(Count);
     if (chunk.isEmpty())
         return 1;
@@ -48,8 +50,10 @@ qint16 POSPrinter::WriteData(const QByteArray &Data, qint64 Count)
 
 QByteArray POSPrinter::ReadData(qint32 Count)
 {
-    if (!isOpen() || Count <= 0)
+    if (!isOpen() || Count <= 0) {
+        noteState();
         return {};
+    }
     QByteArray read = m_backend->read(Count, m_waitMs, m_gapMs);
     noteState();
     return read;

@@ -3,6 +3,7 @@
 #include "link/SystemPorts.h"
 #include "sim/VirtualPrinter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontDatabase>
 #include <QGridLayout>
@@ -11,12 +12,16 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
 // Lines of paper kept in view; the printer keeps its own record.
 constexpr int ShownLines = 5000;
+// How long after opening on its own an activation of the window is the window system's,
+// not the operator's.
+constexpr int GiveBackMs = 500;
 // A receipt roll is about this many characters wide.
 constexpr int PaperColumns = 42;
 
@@ -139,12 +144,30 @@ VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidge
 
 void VirtualPrinterWindow::showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow)
 {
-    ports.setVirtualPrinterOpened([&ports, mainWindow] { windowFor(ports, mainWindow)->show(); });
+    ports.setVirtualPrinterOpened([&ports, mainWindow] {
+        VirtualPrinterWindow *window = windowFor(ports, mainWindow);
+        window->m_giveBack = QApplication::activeWindow();
+        window->show();
+        // Past this, an activation is the operator's own click.
+        QTimer::singleShot(GiveBackMs, window, [window] { window->m_giveBack = nullptr; });
+    });
+}
+
+bool VirtualPrinterWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_giveBack) {
+        // Shown while the operator types elsewhere: the keyboard goes back at once.
+        QWidget *previous = m_giveBack;
+        m_giveBack = nullptr;
+        previous->activateWindow();
+    }
+    return QWidget::event(event);
 }
 
 void VirtualPrinterWindow::showAgain(SystemPorts &ports, QWidget *mainWindow)
 {
     VirtualPrinterWindow *window = windowFor(ports, mainWindow);
+    window->m_giveBack = nullptr;
     window->show();
     window->raise();
     window->activateWindow();

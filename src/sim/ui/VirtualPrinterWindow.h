@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -24,6 +25,9 @@ public:
     // and brings it to the front.
     static void showAgain(SystemPorts &ports, QWidget *mainWindow);
 
+protected:
+    bool event(QEvent *event) override;
+
 private:
     // The main window's one Virtual Printer window, created on first use.
     static VirtualPrinterWindow *windowFor(SystemPorts &ports, QWidget *mainWindow);
@@ -38,4 +42,7 @@ private:
     QCheckBox *m_paperOut = nullptr;
     QCheckBox *m_drawer1 = nullptr;
     QCheckBox *m_drawer2 = nullptr;
+    // The window that had the keyboard when this one opened on its own, while it may still
+    // be activated by a window system that activates every new window.
+    QPointer<QWidget> m_giveBack;
 };

@@ -103,8 +103,11 @@ bool captionFits(const QWidget *control)
     const QFontMetrics fm(control->font());
     if (const auto *label = qobject_cast<const QLabel *>(control)) {
         const QString text = shownText(label->text());
-        if (text.isEmpty() || label->wordWrap() || label->textFormat() == Qt::RichText)
+        if (text.isEmpty() || label->textFormat() == Qt::RichText)
             return true;
+        // A wrapping label needs the height of all its lines.
+        if (label->wordWrap())
+            return label->heightForWidth(label->width()) <= label->height();
         const QRect room = label->contentsRect();
         return fm.horizontalAdvance(text) <= room.width() && fm.height() <= room.height();
     }

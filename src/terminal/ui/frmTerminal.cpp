@@ -64,11 +64,17 @@ frmTerminal::frmTerminal(Terminal &terminal, QWidget *parent)
     // The packet-size box stands right of the design width; the window opens wide enough
     // to show it, and can be made no smaller than every control above the transcript and a
     // few lines of it.
-    const int width = Twips::toPixels(8535 * m_scale);
+    QRect controls;
+    for (const QWidget *w : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w != Term && w != Line1 && w != Indata)
+            controls |= w->geometry();
+    }
+    const int width = qMax(Twips::toPixels(8535 * m_scale), controls.right() + 8);
     const int lines = 4 * QFontMetrics(Term->font()).lineSpacing() + 8;
     m_client->setMinimumSize(width, Twips::toPixels(Line1Y * m_scale) + lines);
     const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
-    resize(qMax(width, FitFont::titleWidth(this)), Twips::toPixels(DesignHeight * m_scale) + chrome);
+    resize(qMax(width, FitFont::titleWidth(this)),
+           Twips::toPixels(DesignHeight * m_scale) + chrome);
     showControls();
 }
 
@@ -305,7 +311,6 @@ void frmTerminal::showControls()
 {
     const TerminalControls &c = m_terminal.controls();
     setWindowTitle(c.caption);
-    showCurPort();
     DoBreak->setEnabled(c.breakEnabled);
     if (DoBreak->text() != c.breakCaption) {
         DoBreak->setText(c.breakCaption);
@@ -327,16 +332,42 @@ void frmTerminal::showControls()
 
 void frmTerminal::showCurPort()
 {
-    // A port chosen from the list carries its description; where the whole text does not
-    // fit, the label shows the port's name (and rate) and the status line the whole text.
+    // The top row as laid out, the first time it is needed.
+    if (m_topRow.isEmpty())
+        m_topRow = {Label1->geometry(), Label6->geometry(), CurPort->geometry()};
+    Label1->setGeometry(m_topRow[0]);
+    Label6->setGeometry(m_topRow[1]);
+    CurPort->setGeometry(m_topRow[2]);
+
+    // A port chosen from the list carries its description. The label grows into the free
+    // room of its row, right up to "Packet Size" and left over the short state text, taking
+    // "Port:" with it; a text longer still is shown as the port's name (and rate), the
+    // whole text being on the status line.
     const QString full = m_terminal.controls().curPort;
-    const QString &port = m_terminal.Settings.IOPort;
+    const int margins = CurPort->width() - CurPort->contentsRect().width();
+    const int needed = QFontMetrics(CurPort->font()).horizontalAdvance(full) + margins;
     QString shown = full;
-    const int room = CurPort->contentsRect().width();
-    if (QFontMetrics(CurPort->font()).horizontalAdvance(full) > room) {
-        shown = SystemPorts::deviceFor(port);
-        if (full.startsWith(port))
-            shown += full.mid(port.size());
+    if (needed > CurPort->width()) {
+        constexpr int gap = 4;
+        QRect port = CurPort->geometry();
+        port.setRight(qMax(port.right(), Label7->geometry().left() - gap - 1));
+        port.setLeft(qMin(port.left(), port.right() + 1 - needed));
+        QRect label6 = Label6->geometry();
+        label6.moveRight(port.left() - gap);
+        QRect label1 = Label1->geometry();
+        label1.setRight(label6.left() - gap);
+        const int stateNeeded =
+            QFontMetrics(Label1->font()).horizontalAdvance(Label1->text()) + margins;
+        if (label1.width() >= stateNeeded) {
+            Label1->setGeometry(label1);
+            Label6->setGeometry(label6);
+            CurPort->setGeometry(port);
+        } else {
+            const QString &name = m_terminal.Settings.IOPort;
+            shown = SystemPorts::deviceFor(name);
+            if (full.startsWith(name))
+                shown += full.mid(name.size());
+        }
     }
     CurPort->setText(shown);
     CurPort->setToolTip(shown == full ? QString() : full);
@@ -345,6 +376,7 @@ void frmTerminal::showCurPort()
 void frmTerminal::showStatus()
 {
     Label1->setText(m_terminal.portStateText());
+    showCurPort();
     m_statusLine->setText(m_terminal.statusLine());
 }
 
@@ -419,8 +451,8 @@ void frmTerminal::Form_Resize()
                       qMax(0, Twips::toPixels((term.y() + term.height()) * m_scale) - lineY - 1));
     // The Interactive box ends inside the window, clear of its right edge.
     const int margin = Twips::toPixels(60 * m_scale);
-    Indata->setGeometry(Indata->x(), Indata->y(),
-                        qMax(0, m_client->width() - Indata->x() - margin), Indata->height());
+    Indata->setGeometry(Indata->x(), Indata->y(), qMax(0, m_client->width() - Indata->x() - margin),
+                        Indata->height());
 }
 
 void frmTerminal::resizeEvent(QResizeEvent *event)

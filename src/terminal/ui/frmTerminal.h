@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -95,6 +97,8 @@ private:
     std::function<void()> m_endProgram;
     bool m_unloaded = false;
     double m_scale = 1.0;
+    // Label1, Label6 and CurPort as laid out; a long port text moves them (showCurPort).
+    QList<QRect> m_topRow;
     std::unique_ptr<DesktopDocumentOpener> m_documentOpener;
     std::unique_ptr<SystemKeys> m_systemKeys;
     frmMacro *m_macroWindow = nullptr;
