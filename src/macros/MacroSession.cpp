@@ -29,8 +29,9 @@ void MacroSession::DoMacros_Click()
         return;
     }
     t.HasExtStore = MacroProtocol::hasExtendedStore(name);
-    t.changeControls([](TerminalControls &c) { c.getrespEnabled = false; });
+    // Set before the controls change, so that the window shows the port held by macro mode.
     t.MacroMode = true;
+    t.changeControls([](TerminalControls &c) { c.getrespEnabled = false; });
     m_manager.Show();
 }
 

@@ -3,6 +3,7 @@
 #include "terminal/ui/frmTerminal.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -103,16 +104,18 @@ void tst_ExactHistory::typedTextIsWhatGoesOut()
     w.t.terminal.changeControls([&](TerminalControls &c) {
         (isScript ? c.scriptHistory : c.commandHistory) = QStringList{path(entry)};
     });
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
     QLineEdit *edit = w.edit(box);
     edit->setFocus();
-    QTest::keyClicks(edit, path(typed));
+    // Keys go where the keyboard is, as they do from a real keyboard.
+    QTest::keyClicks(QApplication::focusWidget(), path(typed));
     QCOMPARE(edit->text(), path(typed));
 
     if (isScript)
         QTest::mouseClick(w.form.findChild<QPushButton *>(QStringLiteral("SendScript")),
                           Qt::LeftButton);
     else
-        QTest::keyClick(edit, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     QCOMPARE(w.t.line().received, sent);
     QStringList expected;
@@ -133,8 +136,9 @@ void tst_ExactHistory::portBoxKeepsTheTypedPort()
     QVERIFY(dialog);
     auto *ports = dialog->findChild<QComboBox *>(QStringLiteral("AvalPorts"));
     ports->lineEdit()->clear();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
     ports->lineEdit()->setFocus();
-    QTest::keyClicks(ports->lineEdit(), QStringLiteral("TTY"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("TTY"));
     QCOMPARE(ports->currentText(), QStringLiteral("TTY"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
     QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("TTY"));

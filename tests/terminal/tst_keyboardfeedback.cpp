@@ -223,13 +223,14 @@ void tst_KeyboardFeedback::enterInTheCommandBoxSendsTheCommand()
     w.t.terminal.input().autoQuery = false;
     auto *box = w.child<QComboBox>("SendInfo");
     box->lineEdit()->setFocus();
-    QTest::keyClicks(box->lineEdit(), QStringLiteral("<27>@"));
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    // Keys go where the keyboard is, as they do from a real keyboard.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("<27>@"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.received(), QStringLiteral("1b40"));
     QCOMPARE(w.t.terminal.controls().commandHistory, QStringList{"<27>@"});
     // The next line is typed into the Command box again, not key by key to the printer.
     QCOMPARE(QApplication::focusWidget(), box);
-    QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(w.received(), QStringLiteral("1b40"));
 }
 

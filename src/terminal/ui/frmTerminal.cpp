@@ -149,7 +149,6 @@ void frmTerminal::buildControls()
     SendInfo->setEditable(true);
     SendInfo->setInsertPolicy(QComboBox::NoInsert);
     ExactCompletion::apply(SendInfo);
-    SendInfo->lineEdit()->installEventFilter(this);
     Twips::place(SendInfo, 1200, 960, 4455, 315);
     Label4 = named(new QLabel(QStringLiteral("Interactive"), c), "Label4");
     Twips::place(Label4, 240, 1320, 855, 255);
@@ -245,6 +244,8 @@ void frmTerminal::connectControls()
     connect(PGMGuide, &QAction::triggered, this, &frmTerminal::PGMGuide_Click);
     connect(HelpAbout, &QAction::triggered, this, &frmTerminal::HelpAbout_Click);
 
+    // The box hands Enter to its line edit directly, past any event filter.
+    connect(SendInfo->lineEdit(), &QLineEdit::returnPressed, this, &frmTerminal::SendInfo_Enter);
     connect(SendCommand, &QPushButton::clicked, this, [&t] { t.commands().SendCommand_Click(); });
     connect(Getresp, &QPushButton::clicked, this, [&t] { t.responses().Getresp_Click(); });
     connect(DoBreak, &QPushButton::clicked, this, [&t] { t.DoBreak_Click(); });
@@ -471,13 +472,6 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Term && event->type() == QEvent::FocusIn)
         focusIndata();
-    if (watched == SendInfo->lineEdit() && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            SendInfo_Enter();
-            return true;
-        }
-    }
     if (watched == Indata && event->type() == QEvent::KeyPress &&
         Indata_KeyFilter(static_cast<QKeyEvent *>(event)))
         return true;
@@ -515,8 +509,10 @@ void frmTerminal::SendInfo_Enter()
     if (!SendCommand->isEnabled())
         return;
     m_terminal.commands().SendCommand_Click();
-    // Sent from the Command box, the next line is typed there too, not key by key.
+    // Sent from the Command box, the next line is typed there too, not key by key; it
+    // replaces the line just sent, which Enter sends again.
     SendInfo->setFocus(Qt::OtherFocusReason);
+    SendInfo->lineEdit()->selectAll();
 }
 
 void frmTerminal::MClearTranscript_Click()
