@@ -16,8 +16,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 // The main window as a new operator meets it: where the keyboard goes, what Ctrl+C, Tab and
 // Enter do, and what the window shows while the port changes and while Break holds the line.
@@ -35,6 +38,7 @@ private Q_SLOTS:
     void breakShowsWaitBeforeTheLineIsHeld();
     void statusLineFollowsThePort();
     void clearTranscriptEmptiesThePane();
+    void transcriptIsFixedPitchAndWrapsLongAnswers();
 };
 
 namespace {
@@ -318,6 +322,24 @@ void tst_KeyboardFeedback::clearTranscriptEmptiesThePane()
     w.t.terminal.Show_Info(QStringLiteral("new"));
     term->updateNow();
     QCOMPARE(term->toPlainText(), QStringLiteral("new"));
+}
+
+void tst_KeyboardFeedback::transcriptIsFixedPitchAndWrapsLongAnswers()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.form));
+    auto *term = w.child<TranscriptView>("Term");
+    QVERIFY(QFontInfo(term->font()).fixedPitch());
+    // A Hex answer is one line of "1B " groups, far wider than the pane.
+    QString answer;
+    for (int i = 0; i < 200; ++i)
+        answer += QStringLiteral("1B ");
+    w.t.terminal.Show_Info(answer);
+    term->updateNow();
+    QCoreApplication::processEvents();
+    QCOMPARE(term->document()->blockCount(), 1);
+    QVERIFY(term->document()->firstBlock().layout()->lineCount() > 1);
+    QVERIFY(!term->horizontalScrollBar()->isVisible());
 }
 
 QTEST_MAIN(tst_KeyboardFeedback)
