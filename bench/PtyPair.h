@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
+#include "link/PseudoTerminal.h"
 
-#include <fcntl.h>
-#include <termios.h>
-#include <unistd.h>
+#include <QString>
 
 // A pseudo-terminal for the benchmarks: the master end plays the printer, the slave end is
 // the port the terminal opens by its path. The slave is also held open in raw mode, so
@@ -14,30 +12,19 @@ class PtyPair
 public:
     PtyPair()
     {
-        master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
+        if (!m_pty.open(PseudoTerminal::HoldDevice))
             return;
-        path = QString::fromLocal8Bit(::ptsname(master));
-        holder = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-        termios raw{};
-        if (holder >= 0 && ::tcgetattr(holder, &raw) == 0) {
-            ::cfmakeraw(&raw);
-            ::tcsetattr(holder, TCSANOW, &raw);
-        }
+        master = m_pty.master();
+        holder = m_pty.device();
+        path = m_pty.path();
     }
-    ~PtyPair()
-    {
-        if (holder >= 0)
-            ::close(holder);
-        if (master >= 0)
-            ::close(master);
-    }
-    PtyPair(const PtyPair &) = delete;
-    PtyPair &operator=(const PtyPair &) = delete;
 
     bool ready() const { return holder >= 0; }
 
     int master = -1;
     int holder = -1;
     QString path;
+
+private:
+    PseudoTerminal m_pty;
 };

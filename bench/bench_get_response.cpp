@@ -1,18 +1,23 @@
 // Get Response showing a 1,000,000-byte answer that a pseudo-terminal delivers as fast as
-// it can, in Normal mode with a log open: displayed bytes per second.
+// it can, in Normal mode with a log open: displayed bytes per second. Then how long Get
+// Response takes to end after the last byte of a short answer arrives.
 #include "BenchOperator.h"
+#include "BenchReport.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
+#include "terminal/ResponseDisplay.h"
 #include "terminal/ResponseReader.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 #include <vector>
@@ -43,15 +48,13 @@ Result runOnce(const QString &logPath)
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.input().displayMode = DisplayMode::Normal;
     QFile::remove(logPath);
     if (terminal.Log.open(logPath))
         return {};
-    qint64 shows = 0;
-    QObject::connect(&terminal, &Terminal::transcriptAppended, &terminal,
-                     [&shows](const QString &) { ++shows; });
 
     // The printer pours the answer into the line as fast as the line takes it.
     std::thread printer([&] {
@@ -66,16 +69,48 @@ Result runOnce(const QString &logPath)
     });
     QElapsedTimer clock;
     clock.start();
-    terminal.responses().Getresp_Click();
+    core.session.Getresp_Click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     printer.join();
     terminal.Log.close();
 
     Result r;
-    r.displayed = shows - 1; // the opening line break
+    // The answer counts as shown only when the log holds all of it, rendered.
+    QFile log(logPath);
+    const QByteArray expected =
+        QByteArray("\r\n") + receivedText(answer, DisplayMode::Normal).toLatin1();
+    r.displayed = log.open(QIODevice::ReadOnly) && log.readAll() == expected ? AnswerSize : 0;
     r.seconds = seconds;
     r.logBytes = QFileInfo(logPath).size();
     return r;
+}
+
+// From the moment the printer writes a short answer to the moment Get Response returns.
+double endOfAnswerMs()
+{
+    PtyPair pty;
+    if (!pty.ready())
+        return -1;
+    SystemPorts ports;
+    BenchOperator op;
+    RealPacer pacer;
+    QtIdleTimer timer;
+    Terminal terminal(ports, op, pacer, timer);
+    terminal.Settings.IOPort = pty.path;
+    QElapsedTimer clock;
+    std::atomic<qint64> writtenAt = -1;
+    std::thread printer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        writtenAt = clock.nsecsElapsed();
+        static const char answer[] = "\x06\x08 a short status answer";
+        if (::write(pty.master, answer, sizeof answer - 1) != sizeof answer - 1)
+            writtenAt = -1;
+    });
+    clock.start();
+    terminal.responses().Getresp_Click();
+    const qint64 endedAt = clock.nsecsElapsed();
+    printer.join();
+    return writtenAt < 0 ? -1 : (endedAt - writtenAt) / 1e6;
 }
 
 } // namespace
@@ -97,12 +132,20 @@ int main(int argc, char *argv[])
         std::printf("run %d: %lld bytes shown in %.3f s, %.0f bytes/s, log %lld bytes%s\n", run + 1,
                     static_cast<long long>(r.displayed), r.seconds, rate,
                     static_cast<long long>(r.logBytes),
-                    r.displayed < AnswerSize ? " (answer cut short by a quiet gap)" : "");
+                    r.displayed < AnswerSize ? " (the log does not hold the whole answer)" : "");
     }
-    std::sort(rates.begin(), rates.end());
-    const double median = rates[rates.size() / 2];
-    std::printf("Get Response, Normal mode, log open: median %.0f displayed bytes/s "
-                "(floor %.0f): %s\n",
-                median, Floor, median >= Floor ? "PASS" : "FAIL");
-    return median >= Floor ? 0 : 1;
+    bool met = reportFigure("Get Response, Normal mode, log open", median(rates), "bytes/s",
+                            Goal::AtLeast, Floor);
+    std::vector<double> ends;
+    for (int run = 0; run < 11; ++run) {
+        const double ms = endOfAnswerMs();
+        if (ms < 0) {
+            std::fprintf(stderr, "could not set up the pseudo-terminal\n");
+            return 1;
+        }
+        ends.push_back(ms);
+    }
+    met = reportFigure("end of answer after the last byte", median(ends), "ms", Goal::AtMost, 11) &&
+          met;
+    return met ? 0 : 1;
 }

@@ -1,24 +1,24 @@
 // Script runs through the real serial backend to a pseudo-terminal whose other end a
 // reader thread drains:
-//  1. a 1 MB script of plain text lines with the Transcript box set and a log open, in
-//     script bytes per second (floor 230,400);
+//  1. a 1 MB script of plain text lines with the Transcript box set, with a log open and
+//     without one, the medians of seven alternating runs;
 //  2. a 10 MB print file in raw mode against plain write() calls of the same block size to
 //     the same pseudo-terminal (ratio floor 0.8), the medians of seven alternating runs.
 #include "BenchOperator.h"
+#include "BenchReport.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
 #include "script/ScriptRunner.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -95,13 +95,13 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 
 // Runs a file through Send Script and returns the seconds until the printer end has
 // read expected bytes; negative on failure.
-double runScript(Terminal &terminal, Drain &drain, const QString &path, qint64 expected)
+double runScript(CoreWiring &core, Drain &drain, const QString &path, qint64 expected)
 {
     drain.reset();
-    terminal.input().fileName = path;
+    core.terminal.input().fileName = path;
     QElapsedTimer clock;
     clock.start();
-    terminal.scripts().SendScript_Click();
+    core.session.SendScript_Click();
     if (!drain.waitFor(expected)) {
         std::fprintf(stderr, "only %lld of %lld bytes arrived\n", drain.count(), expected);
         return -1;
@@ -127,12 +127,6 @@ double plainWrites(Drain &drain, const QByteArray &bytes, qsizetype block)
     return drained ? clock.nsecsElapsed() / 1e9 : -1;
 }
 
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -148,13 +142,10 @@ int main(int argc, char *argv[])
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = drain.device();
     terminal.input().echo = true;
-    if (const auto error = terminal.Log.open(dir.filePath(QStringLiteral("bench.log")))) {
-        std::fprintf(stderr, "cannot open the log: %s\n", qPrintable(*error));
-        return 2;
-    }
 
     // 1 MB of 78-character text lines with CR LF: 76 bytes reach the printer per line.
     QByteArray script;
@@ -168,14 +159,27 @@ int main(int argc, char *argv[])
     const QString scriptPath = dir.filePath(QStringLiteral("bench.dmo"));
     if (!writeFile(scriptPath, script))
         return 2;
-    const double scriptSeconds = runScript(terminal, drain, scriptPath, printed);
-    if (scriptSeconds < 0 || op.shown > 0)
-        return 1;
-    const double scriptRate = script.size() / scriptSeconds;
-    std::printf("script, transcript and log: %.0f script bytes/s (%lld bytes in %.3f s), "
-                "floor 230400: %s\n",
-                scriptRate, qint64(script.size()), scriptSeconds,
-                scriptRate >= 230400 ? "met" : "MISSED");
+    std::vector<double> withLog;
+    std::vector<double> withoutLog;
+    for (int run = 0; run < 7; ++run) {
+        const QString logPath = dir.filePath(QStringLiteral("bench.log"));
+        QFile::remove(logPath);
+        if (const auto error = terminal.Log.open(logPath)) {
+            std::fprintf(stderr, "cannot open the log: %s\n", qPrintable(*error));
+            return 2;
+        }
+        withLog.push_back(runScript(core, drain, scriptPath, printed));
+        terminal.Log.close();
+        withoutLog.push_back(runScript(core, drain, scriptPath, printed));
+        if (withLog.back() < 0 || withoutLog.back() < 0 || op.shown > 0)
+            return 1;
+    }
+    std::printf("1 MB script with echo: %.3f s with a log, %.3f s without (medians of 7)\n",
+                median(withLog), median(withoutLog));
+    bool met = reportFigure("1 MB script, echo and log", median(withLog), "s", Goal::AtMost, 0.15);
+    met = reportFigure("1 MB script, log / no log", median(withLog) / median(withoutLog), "x",
+                       Goal::AtMost, 1.5) &&
+          met;
 
     // 10 MB print file, raw mode.
     terminal.Log.close();
@@ -185,20 +189,20 @@ int main(int argc, char *argv[])
     const QString printPath = dir.filePath(QStringLiteral("bench.prn"));
     if (!writeFile(printPath, print))
         return 2;
-    QList<double> raws;
-    QList<double> plains;
+    std::vector<double> raws;
+    std::vector<double> plains;
     for (int run = 0; run < 7; ++run) {
-        raws.append(runScript(terminal, drain, printPath, print.size()));
-        plains.append(plainWrites(drain, print, 1024));
-        if (raws.last() < 0 || plains.last() < 0 || op.shown > 0)
+        raws.push_back(runScript(core, drain, printPath, print.size()));
+        plains.push_back(plainWrites(drain, print, 1024));
+        if (raws.back() < 0 || plains.back() < 0 || op.shown > 0)
             return 1;
     }
     const double rawSeconds = median(raws);
     const double plainSeconds = median(plains);
-    const double ratio = plainSeconds / rawSeconds;
-    std::printf("raw print file: %.1f MB/s; plain write() of 1024-byte blocks: %.1f MB/s; "
-                "ratio %.2f, floor 0.8: %s\n",
-                print.size() / rawSeconds / 1e6, print.size() / plainSeconds / 1e6, ratio,
-                ratio >= 0.8 ? "met" : "MISSED");
-    return scriptRate >= 230400 && ratio >= 0.8 ? 0 : 1;
+    std::printf("raw print file: %.1f MB/s; plain write() of 1024-byte blocks: %.1f MB/s\n",
+                print.size() / rawSeconds / 1e6, print.size() / plainSeconds / 1e6);
+    met = reportFigure("10 MB print file / plain write()", plainSeconds / rawSeconds, "x",
+                       Goal::AtLeast, 0.8) &&
+          met;
+    return met ? 0 : 1;
 }

@@ -1,12 +1,13 @@
 // Send_Data writing a 10 MB buffer through the serial backend to a pseudo-terminal whose
 // printer end drains it, against plain write() calls to the same pseudo-terminal.
 #include "BenchOperator.h"
+#include "BenchReport.h"
 #include "PtyPair.h"
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -75,7 +76,8 @@ double throughTheBackend(const QByteArray &data)
     BenchOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.preparePort();
     if (!terminal.printer().isOpen()) {
@@ -84,23 +86,16 @@ double throughTheBackend(const QByteArray &data)
         return -1;
     }
     qint64 got = 0;
-    terminal.OutBuf = data;
     QElapsedTimer clock;
     clock.start();
     std::thread printer([&] { got = drain(pty.master, data.size()); });
-    terminal.commands().Send_Data();
+    const QByteArray left = terminal.commands().Send_Data(data);
     printer.join();
     const double seconds = clock.nsecsElapsed() / 1e9;
     terminal.printer().ClosePort();
-    if (got != data.size() || !terminal.OutBuf.isEmpty() || op.shown > 0)
+    if (got != data.size() || !left.isEmpty() || op.shown > 0)
         return -1;
     return seconds;
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 } // namespace
@@ -112,7 +107,7 @@ int main(int argc, char *argv[])
     // One pair to warm caches and page tables, then pairs in alternating order, so that
     // neither side always runs first; a 10 MB run is short and noisy, so medians count.
     constexpr int Runs = 11;
-    std::vector<double> plain, backend;
+    std::vector<double> plain, backend, ratios;
     for (int run = 0; run <= Runs; ++run) {
         double p = 0;
         double b = 0;
@@ -131,19 +126,14 @@ int main(int argc, char *argv[])
             continue;
         plain.push_back(p);
         backend.push_back(b);
+        // Each pair ran back to back, so its ratio shares the machine's mood of the moment.
+        ratios.push_back(p / b);
         std::printf("run %d: plain write() %.3f s (%.1f MB/s), Send_Data %.3f s (%.1f MB/s)\n", run,
                     p, BufferSize / p / 1e6, b, BufferSize / b / 1e6);
     }
-    // Best times show the cost of each path itself; medians include what the other
-    // programs on the machine did meanwhile. Both are reported, the verdict is on the best.
-    const double best = *std::min_element(plain.begin(), plain.end()) /
-                        *std::min_element(backend.begin(), backend.end());
-    const double typical = median(plain) / median(backend);
-    std::printf("medians: Send_Data %.1f MB/s, plain write() %.1f MB/s, ratio %.2f\n",
-                BufferSize / median(backend) / 1e6, BufferSize / median(plain) / 1e6, typical);
-    std::printf("Send_Data through the serial backend: %.2f of plain write() throughput, best "
-                "of %d (floor %.2f): %s\n",
-                best, Runs, Floor, best >= Floor ? "PASS" : "FAIL");
-    const double ratio = best;
-    return ratio >= Floor ? 0 : 1;
+    std::printf("medians: Send_Data %.1f MB/s, plain write() %.1f MB/s\n",
+                BufferSize / median(backend) / 1e6, BufferSize / median(plain) / 1e6);
+    const bool met =
+        reportFigure("Send_Data / plain write(), 10 MB", median(ratios), "x", Goal::AtLeast, Floor);
+    return met ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // an empty read takes for the two wait settings the terminal uses, how long a read waits
 // after the last byte, how long a write to a stalled line takes to give up, and the rate
 // at which a drained line takes bytes.
+#include "link/PseudoTerminal.h"
 #include "link/SerialBackend.h"
 
 #include <QCoreApplication>
@@ -10,9 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -25,22 +23,18 @@ struct Pty
 {
     Pty()
     {
-        fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-        if (fd >= 0 && ::grantpt(fd) == 0 && ::unlockpt(fd) == 0) {
-            termios raw{};
-            ::tcgetattr(fd, &raw);
-            ::cfmakeraw(&raw);
-            ::tcsetattr(fd, TCSANOW, &raw);
-            path = QString::fromLocal8Bit(::ptsname(fd));
+        if (line.open(PseudoTerminal::NonBlocking)) {
+            fd = line.master();
+            path = line.path();
         }
     }
-    ~Pty() { ::close(fd); }
     void drain()
     {
         char buffer[65536];
         while (::read(fd, buffer, sizeof buffer) > 0) {
         }
     }
+    PseudoTerminal line;
     int fd = -1;
     QString path;
 };

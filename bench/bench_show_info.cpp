@@ -1,17 +1,18 @@
 // Appends 1,000,000 one-character texts through the main window's Show_Info with a log
-// open, on the offscreen platform with the real event pacer, and prints appends per second.
-// Show_Info runs once per byte of every send, answer and script, so it must stay well
-// above the fastest line (230400 baud, 23,040 bytes a second).
+// open, on the offscreen platform with the real event pacer, five times, and prints the
+// median appends per second. Keystrokes and short texts still come one per call, so a call
+// must cost far less than a byte of the fastest line.
 //
 // Usage: bench_show_info [--one-line]
 //   --one-line  no line breaks: the whole pane is one long line.
 
+#include "BenchReport.h"
 #include "link/NullBackend.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/LogControl.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 #include "terminal/ui/TranscriptView.h"
 #include "terminal/ui/frmTerminal.h"
 
@@ -26,7 +27,8 @@
 namespace {
 
 constexpr int Appends = 1'000'000;
-constexpr double Floor = 230'400;
+constexpr int Runs = 5;
+constexpr double Floor = 2'000'000;
 
 // A line that reaches nothing: the benchmark measures the transcript and the log only.
 class NoPorts : public PortProvider
@@ -75,11 +77,12 @@ int main(int argc, char *argv[])
     BenchOperator op(logPath);
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
-    frmTerminal window(terminal);
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
+    frmTerminal window(core.session);
     window.show();
     QCoreApplication::processEvents();
-    terminal.logControl().MOpenLog_Click();
+    core.session.MOpenLog_Click();
     if (!terminal.Log.isOpen()) {
         std::fprintf(stderr, "the log did not open\n");
         return 1;
@@ -98,35 +101,37 @@ int main(int argc, char *argv[])
         return texts[i % 26];
     };
 
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < Appends; ++i)
-        terminal.Show_Info(textFor(i));
-    const qint64 ns = clock.nsecsElapsed();
+    std::vector<double> rates;
+    for (int run = 0; run < Runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < Appends; ++i)
+            terminal.Show_Info(textFor(i));
+        rates.push_back(Appends / (clock.nsecsElapsed() / 1e9));
+        std::printf("run %d: %.0f appends/s\n", run + 1, rates.back());
+    }
 
     // Check that speed cost nothing: the pane shows its last characters and the log holds
     // every text in order.
     window.findChild<TranscriptView *>(QStringLiteral("Term"))->updateNow();
-    terminal.logControl().MCloseLog_Click();
+    core.session.MCloseLog_Click();
     QString tail;
     for (int i = Appends - int(terminal.Term.text().size()); i < Appends; ++i)
         tail += textFor(i);
     const bool paneOk = terminal.Term.text() == tail;
     QFile log(logPath);
-    bool logOk = log.open(QIODevice::ReadOnly) && log.size() == Appends;
+    bool logOk = log.open(QIODevice::ReadOnly) && log.size() == qint64(Runs) * Appends;
     if (logOk) {
         const QByteArray bytes = log.readAll();
-        for (int i = 0; i < Appends && logOk; ++i)
-            logOk = bytes.at(i) == textFor(i).at(0).toLatin1();
+        for (qsizetype i = 0; i < bytes.size() && logOk; ++i)
+            logOk = bytes.at(i) == textFor(int(i % Appends)).at(0).toLatin1();
     }
 
-    const double perSecond = Appends / (double(ns) / 1e9);
-    std::printf("Show_Info with a log open (%s): %d appends in %.3f s = %.0f appends/s "
-                "(floor %.0f: %s)\n",
-                oneLine ? "one long line" : "lines of 80", Appends, double(ns) / 1e9, perSecond,
-                Floor, perSecond >= Floor ? "met" : "NOT MET");
     const auto kept = static_cast<long long>(terminal.Term.text().size());
     std::printf("pane holds the last %lld characters: %s; log holds all %d bytes in order: %s\n",
-                kept, paneOk ? "yes" : "NO", Appends, logOk ? "yes" : "NO");
-    return paneOk && logOk && op.boxes == 0 ? 0 : 1;
+                kept, paneOk ? "yes" : "NO", Runs * Appends, logOk ? "yes" : "NO");
+    const bool met = reportFigure(oneLine ? "Show_Info, window shown, log open, one line"
+                                          : "Show_Info, window shown, log open",
+                                  median(rates), "appends/s", Goal::AtLeast, Floor);
+    return met && paneOk && logOk && op.boxes == 0 ? 0 : 1;
 }

@@ -3,7 +3,9 @@
 #include "about/DocumentOpener.h"
 #include "terminal/Terminal.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 void HelpDocuments::Operation_Click()
 {
@@ -30,8 +32,30 @@ QString HelpDocuments::documentPath(const QString &startDir, const QString &name
     return startDir + QDir::separator() + name;
 }
 
+QString HelpDocuments::installedFolder(const QString &programDir)
+{
+    // The install rules put the programs in bin/ and the documents in this folder of share/.
+    return QDir::cleanPath(programDir + QStringLiteral("/../share/corvane-terminal/help"));
+}
+
+QString HelpDocuments::locate(const QString &startDir, const QString &programDir,
+                              const QString &name)
+{
+    const QString inStartDir = documentPath(startDir, name);
+    if (QFileInfo(inStartDir).isFile())
+        return inStartDir;
+    if (!programDir.isEmpty()) {
+        for (const QString &folder : {programDir, installedFolder(programDir)}) {
+            const QString path = QDir(folder).filePath(name);
+            if (QFileInfo(path).isFile())
+                return path;
+        }
+    }
+    return inStartDir;
+}
+
 void HelpDocuments::openDocument(const QString &name)
 {
     if (m_opener)
-        m_opener->open(documentPath(m_terminal.StartDir, name));
+        m_opener->open(locate(m_terminal.StartDir, QCoreApplication::applicationDirPath(), name));
 }

@@ -1,27 +1,69 @@
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "sim/ui/VirtualPrinterWindow.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 #include "terminal/ui/WidgetOperator.h"
 #include "terminal/ui/frmTerminal.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
+#include <cstdio>
 #include <cstdlib>
+#include <optional>
+
+namespace {
+
+// The terminal takes no arguments but --help and --version; these answer before the window
+// starts. Returns the exit status when the program should end at once.
+std::optional<int> answerArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("A desktop terminal for Corvane receipt printers."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "corvane-terminal: %s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        std::fprintf(stderr, "corvane-terminal: unexpected argument: %s\n",
+                     qPrintable(parser.positionalArguments().first()));
+        return 2;
+    }
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all"))) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        // The application name is the settings store's, so the program names itself.
+        std::printf("corvane-terminal %d.%d.%d\n", CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR,
+                    CORVANE_VERSION_PATCH);
+        return 0;
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Terminal"));
     QApplication::setApplicationName(QStringLiteral("Terminal"));
+    if (const std::optional<int> status = answerArguments(QApplication::arguments()))
+        return *status;
+    // Lets the desktop match the window to its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.corvane.Terminal"));
 
     SystemPorts ports;
     WidgetOperator op;
     RealPacer pacer;
     QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
-    frmTerminal window(terminal);
+    CoreWiring core(ports, op, pacer, timer);
+    frmTerminal window(core.session);
     op.setParentWindow(&window);
     VirtualPrinterWindow::showOnFirstOpen(ports, &window);
     QObject::connect(&window, &frmTerminal::virtualPrinterRequested, &window,

@@ -1,6 +1,109 @@
 #include "cli/CliOptions.h"
 
+#include <QCommandLineParser>
+#include <QHash>
+
+#include <vector>
+
 namespace {
+
+enum class OptionId {
+    Help,
+    Version,
+    Port,
+    Baud,
+    Parity,
+    Data,
+    Stop,
+    Flow,
+    Display,
+    NoAutoQuery,
+    NoTranscript,
+    PacketSize,
+    Log,
+    Send,
+    GetResponse,
+    Break,
+    Script,
+};
+
+// One option of the command line; everything else about the options is derived from the
+// table of these.
+struct OptionSpec
+{
+    OptionId id;
+    QString name;
+    // Empty for an option without a value.
+    QString valueName;
+    QString description;
+    // Actions run in the order given; the other options set up the run.
+    bool action = false;
+};
+
+const std::vector<OptionSpec> &optionTable()
+{
+    static const std::vector<OptionSpec> table = [] {
+        const PortSettings port;
+        const TerminalControls controls;
+        const auto withDefault = [](const char *text, const QString &value) {
+            return QStringLiteral("%1 (%2)").arg(QLatin1String(text), value);
+        };
+        const auto option = [](OptionId id, const char *name, const char *valueName,
+                               const QString &description) {
+            return OptionSpec{id, QLatin1String(name), QLatin1String(valueName), description,
+                              false};
+        };
+        const auto action = [&option](OptionId id, const char *name, const char *valueName,
+                                      const char *description) {
+            OptionSpec spec = option(id, name, valueName, QLatin1String(description));
+            spec.action = true;
+            return spec;
+        };
+        using Id = OptionId;
+        return std::vector<OptionSpec>{
+            option(Id::Help, "help", "", QStringLiteral("show this text")),
+            option(Id::Version, "version", "", QStringLiteral("show the version")),
+            option(Id::Port, "port", "NAME", withDefault("the port", port.IOPort)),
+            option(Id::Baud, "baud", "RATE", withDefault("line speed", port.BaudRate)),
+            option(Id::Parity, "parity", "N|E|O", withDefault("parity", port.Parity)),
+            option(Id::Data, "data", "7|8", withDefault("data bits", port.Bits)),
+            option(Id::Stop, "stop", "1|2", withDefault("stop bits", port.StopBits)),
+            option(Id::Flow, "flow", "0|1|2",
+                   withDefault("none, Xon/Xoff, hardware", QString::number(port.Flow))),
+            option(Id::Display, "display", "normal|hex|dec",
+                   QStringLiteral("how received bytes are shown (normal)")),
+            option(Id::NoAutoQuery, "no-auto-query", "",
+                   QStringLiteral("do not read the answer after each command")),
+            option(Id::NoTranscript, "no-transcript", "",
+                   QStringLiteral("clear the Transcript box")),
+            option(Id::PacketSize, "packet-size", "N",
+                   withDefault("script packet size", controls.packSize)),
+            option(Id::Log, "log", "FILE", QStringLiteral("append the transcript to FILE")),
+            action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
+            action(Id::GetResponse, "get-response", "", "Get Response"),
+            action(Id::Break, "break", "", "Break"),
+            action(Id::Script, "script", "FILE", "Send Script with FILE"),
+        };
+    }();
+    return table;
+}
+
+const OptionSpec *findOption(const QString &name)
+{
+    for (const OptionSpec &spec : optionTable())
+        if (spec.name == name)
+            return &spec;
+    return nullptr;
+}
+
+QCommandLineOption toParserOption(const OptionSpec &spec)
+{
+    QStringList names{spec.name};
+    // The only short option.
+    if (spec.id == OptionId::Help)
+        names.prepend(QStringLiteral("h"));
+    return QCommandLineOption(names, spec.description, spec.valueName);
+}
 
 bool isWholeNumber(const QString &text, qint64 low, qint64 high)
 {
@@ -10,7 +113,7 @@ bool isWholeNumber(const QString &text, qint64 low, qint64 high)
 }
 
 // Checks a value against its option's rule and stores it; an error text when it fails.
-QString applyOption(CliOptions &o, const QString &name, const QString &value)
+QString applyOption(CliOptions &o, OptionId id, const QString &value)
 {
     const auto oneOf = [&value](std::initializer_list<const char *> allowed) {
         for (const char *a : allowed)
@@ -18,31 +121,42 @@ QString applyOption(CliOptions &o, const QString &name, const QString &value)
                 return true;
         return false;
     };
-    if (name == QLatin1String("--port")) {
+    switch (id) {
+    case OptionId::Help:
+    case OptionId::Version:
+        break;
+    case OptionId::Port:
         o.settings.IOPort = value;
-    } else if (name == QLatin1String("--baud")) {
+        break;
+    case OptionId::Baud:
         if (!isWholeNumber(value, 1, 100000000))
             return QStringLiteral("--baud wants a positive whole number, not \"%1\"").arg(value);
         o.settings.BaudRate = value;
-    } else if (name == QLatin1String("--parity")) {
+        break;
+    case OptionId::Parity: {
         const QString upper = value.toUpper();
         if (upper != QLatin1String("N") && upper != QLatin1String("E") &&
             upper != QLatin1String("O"))
             return QStringLiteral("--parity wants N, E or O, not \"%1\"").arg(value);
         o.settings.Parity = upper;
-    } else if (name == QLatin1String("--data")) {
+        break;
+    }
+    case OptionId::Data:
         if (!oneOf({"7", "8"}))
             return QStringLiteral("--data wants 7 or 8, not \"%1\"").arg(value);
         o.settings.Bits = value;
-    } else if (name == QLatin1String("--stop")) {
+        break;
+    case OptionId::Stop:
         if (!oneOf({"1", "2"}))
             return QStringLiteral("--stop wants 1 or 2, not \"%1\"").arg(value);
         o.settings.StopBits = value;
-    } else if (name == QLatin1String("--flow")) {
+        break;
+    case OptionId::Flow:
         if (!oneOf({"0", "1", "2"}))
             return QStringLiteral("--flow wants 0, 1 or 2, not \"%1\"").arg(value);
         o.settings.Flow = qint16(value.toShort());
-    } else if (name == QLatin1String("--display")) {
+        break;
+    case OptionId::Display: {
         const QString mode = value.toLower();
         if (mode == QLatin1String("normal"))
             o.displayMode = DisplayMode::Normal;
@@ -52,28 +166,73 @@ QString applyOption(CliOptions &o, const QString &name, const QString &value)
             o.displayMode = DisplayMode::Dec;
         else
             return QStringLiteral("--display wants normal, hex or dec, not \"%1\"").arg(value);
-    } else if (name == QLatin1String("--packet-size")) {
+        break;
+    }
+    case OptionId::NoAutoQuery:
+        o.autoQuery = false;
+        break;
+    case OptionId::NoTranscript:
+        o.transcript = false;
+        break;
+    case OptionId::PacketSize:
         if (!isWholeNumber(value, -32768, 32767))
             return QStringLiteral("--packet-size wants a whole number from -32768 to 32767, "
                                   "not \"%1\"")
                 .arg(value);
         o.packetSize = value;
-    } else if (name == QLatin1String("--log")) {
+        break;
+    case OptionId::Log:
         o.logFile = value;
-    } else if (name == QLatin1String("--send")) {
+        break;
+    case OptionId::Send:
         o.actions.append({CliAction::Kind::Send, value});
-    } else if (name == QLatin1String("--script")) {
+        break;
+    case OptionId::GetResponse:
+        o.actions.append({CliAction::Kind::GetResponse, {}});
+        break;
+    case OptionId::Break:
+        o.actions.append({CliAction::Kind::Break, {}});
+        break;
+    case OptionId::Script:
         o.actions.append({CliAction::Kind::Script, value});
+        break;
     }
     return {};
 }
 
-bool takesValue(const QString &name)
+struct GivenOption
 {
-    static const QStringList names = {"--port", "--baud", "--parity",  "--data",
-                                      "--stop", "--flow", "--display", "--packet-size",
-                                      "--log",  "--send", "--script"};
-    return names.contains(name);
+    const OptionSpec *spec;
+    QString value;
+};
+
+// The options in the order given, each with its value. The parser keeps the values of one
+// option in order but not the order between options, which decides the order of the
+// actions; so the arguments are walked again, skipping the values the parser took.
+std::optional<GivenOption> nextInOrder(const QStringList &arguments, qsizetype &i,
+                                       const QCommandLineParser &parser,
+                                       QHash<const OptionSpec *, qsizetype> &used)
+{
+    const QString &argument = arguments.at(i++);
+    const OptionSpec *spec = nullptr;
+    bool joinedValue = false;
+    if (argument.startsWith(QLatin1String("--"))) {
+        const qsizetype equals = argument.indexOf(QLatin1Char('='));
+        joinedValue = equals >= 0;
+        spec = findOption(argument.mid(2, joinedValue ? equals - 2 : -1));
+    } else if (argument.size() > 1 && argument.startsWith(QLatin1Char('-'))) {
+        // The parser accepted it, so its letters are short options, and -h is the only one.
+        spec = findOption(QStringLiteral("help"));
+    }
+    if (!spec)
+        return std::nullopt;
+    GivenOption given{spec, {}};
+    if (!spec->valueName.isEmpty()) {
+        given.value = parser.values(spec->name).value(used[spec]++);
+        if (!joinedValue)
+            ++i;
+    }
+    return given;
 }
 
 } // namespace
@@ -81,48 +240,46 @@ bool takesValue(const QString &name)
 CliParse parseCliArguments(const QStringList &arguments)
 {
     CliParse result;
-    CliOptions options;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        QString name = arguments.at(i);
-        std::optional<QString> value;
-        const qsizetype equals = name.indexOf(QLatin1Char('='));
-        if (name.startsWith(QLatin1String("--")) && equals > 2) {
-            value = name.mid(equals + 1);
-            name.truncate(equals);
+    QCommandLineParser parser;
+    for (const OptionSpec &spec : optionTable())
+        parser.addOption(toParserOption(spec));
+    if (!parser.parse(QStringList{QStringLiteral("corvane-cli")} + arguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        // A missing or unexpected value has a text of its own, which the parser prefers.
+        if (!unknown.isEmpty() && parser.errorText().startsWith(QLatin1String("Unknown"))) {
+            // The parser drops the dashes; show the argument as it was written.
+            const QString longName = QStringLiteral("--") + unknown.constFirst();
+            QString shown = QLatin1Char('-') + unknown.constFirst();
+            for (const QString &argument : arguments)
+                if (argument == longName || argument.startsWith(longName + QLatin1Char('=')))
+                    shown = longName;
+            result.error = QStringLiteral("unknown argument \"%1\"").arg(shown);
+        } else {
+            result.error = parser.errorText();
         }
-        if (name == QLatin1String("--help") || name == QLatin1String("-h")) {
+        return result;
+    }
+
+    CliOptions options;
+    QHash<const OptionSpec *, qsizetype> used;
+    for (qsizetype i = 0; i < arguments.size();) {
+        const QString &argument = arguments.at(i);
+        const std::optional<GivenOption> given = nextInOrder(arguments, i, parser, used);
+        if (!given) {
+            result.error = QStringLiteral("unknown argument \"%1\"").arg(argument);
+            return result;
+        }
+        if (given->spec->id == OptionId::Help) {
             result.help = true;
             return result;
         }
-        if (takesValue(name)) {
-            if (!value) {
-                if (i + 1 >= arguments.size()) {
-                    result.error = QStringLiteral("%1 needs a value").arg(name);
-                    return result;
-                }
-                value = arguments.at(++i);
-            }
-            result.error = applyOption(options, name, *value);
-            if (!result.error.isEmpty())
-                return result;
-            continue;
-        }
-        if (value) {
-            result.error = QStringLiteral("%1 takes no value").arg(name);
+        if (given->spec->id == OptionId::Version) {
+            result.version = true;
             return result;
         }
-        if (name == QLatin1String("--no-auto-query"))
-            options.autoQuery = false;
-        else if (name == QLatin1String("--no-transcript"))
-            options.transcript = false;
-        else if (name == QLatin1String("--get-response"))
-            options.actions.append({CliAction::Kind::GetResponse, {}});
-        else if (name == QLatin1String("--break"))
-            options.actions.append({CliAction::Kind::Break, {}});
-        else {
-            result.error = QStringLiteral("unknown argument \"%1\"").arg(name);
+        result.error = applyOption(options, given->spec->id, given->value);
+        if (!result.error.isEmpty())
             return result;
-        }
     }
     if (options.actions.isEmpty()) {
         result.error = QStringLiteral("no action given");
@@ -134,30 +291,37 @@ CliParse parseCliArguments(const QStringList &arguments)
 
 QString cliUsage()
 {
-    return QStringLiteral(
+    QString text = QStringLiteral(
         "Usage: corvane-cli [options] action...\n"
         "Talks to a Corvane printer the way the terminal window does. Standard output gets\n"
-        "exactly what the transcript pane would show; message boxes go to standard error.\n"
-        "\n"
-        "Options (defaults are the terminal's first-run values):\n"
-        "  --port NAME          the port (None)\n"
-        "  --baud RATE          line speed (19200)\n"
-        "  --parity N|E|O       parity (N)\n"
-        "  --data 7|8           data bits (8)\n"
-        "  --stop 1|2           stop bits (1)\n"
-        "  --flow 0|1|2         none, Xon/Xoff, hardware (2)\n"
-        "  --display normal|hex|dec   how received bytes are shown (normal)\n"
-        "  --no-auto-query      do not read the answer after each command\n"
-        "  --no-transcript      clear the Transcript box\n"
-        "  --packet-size N      script packet size (20)\n"
-        "  --log FILE           append the transcript to FILE\n"
-        "\n"
-        "Actions, run in the order given:\n"
-        "  --send TEXT          Send Command with TEXT as the command line\n"
-        "  --get-response       Get Response\n"
-        "  --break              Break\n"
-        "  --script FILE        Send Script with FILE\n"
+        "exactly what the transcript pane would show; message boxes go to standard error.\n");
+    const auto list = [&text](const QString &heading, bool actions) {
+        text += QLatin1Char('\n') + heading + QLatin1Char('\n');
+        for (const OptionSpec &spec : optionTable()) {
+            if (spec.action != actions)
+                continue;
+            QString line = QStringLiteral("  --") + spec.name;
+            if (spec.id == OptionId::Help)
+                line += QStringLiteral(", -h");
+            if (!spec.valueName.isEmpty())
+                line += QLatin1Char(' ') + spec.valueName;
+            line = line.size() < 21 ? line.leftJustified(23) : line + QStringLiteral("   ");
+            text += line + spec.description + QLatin1Char('\n');
+        }
+    };
+    list(QStringLiteral("Options (defaults are the terminal's first-run values):"), false);
+    list(QStringLiteral("Actions, run in the order given:"), true);
+    text += QStringLiteral(
         "\n"
         "Exit status: 0 when every action ran to its end, 1 when an output was cancelled or\n"
         "a named file could not be used, 2 for a usage error.\n");
+    return text;
+}
+
+QString cliVersion()
+{
+    return QStringLiteral("corvane-cli %1.%2.%3\n")
+        .arg(CORVANE_VERSION_MAJOR)
+        .arg(CORVANE_VERSION_MINOR)
+        .arg(CORVANE_VERSION_PATCH);
 }

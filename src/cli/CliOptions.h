@@ -22,19 +22,21 @@ struct CliAction
 struct CliOptions
 {
     PortSettings settings;
-    DisplayMode displayMode = DisplayMode::Normal;
-    bool autoQuery = true;
-    bool transcript = true;
-    QString packetSize = QStringLiteral("20");
+    DisplayMode displayMode = TerminalControls().displayMode;
+    bool autoQuery = TerminalControls().autoQuery;
+    bool transcript = TerminalControls().echo;
+    QString packetSize = TerminalControls().packSize;
     QString logFile;
     QList<CliAction> actions;
 };
 
-// The outcome of reading the arguments: options, a request for help, or a usage error.
+// The outcome of reading the arguments: options, a request for help or the version, or a
+// usage error.
 struct CliParse
 {
     std::optional<CliOptions> options;
     bool help = false;
+    bool version = false;
     QString error;
 };
 
@@ -42,3 +44,5 @@ struct CliParse
 CliParse parseCliArguments(const QStringList &arguments);
 
 QString cliUsage();
+// "corvane-cli" and the version of this build.
+QString cliVersion();

@@ -1,7 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "script/ScriptRunner.h"
-#include "terminal/CommandEncoding.h"
+#include "session/Session.h"
 #include "terminal/CommandSender.h"
 #include "terminal/ResponseReader.h"
 
@@ -9,12 +9,15 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
     : m_options(options)
     , m_out(transcriptOut)
     , m_ports(m_systemPorts, [this](const QString &line) { m_operator.writeLine(line); })
-    , m_terminal(m_ports, m_operator, m_pacer, m_timer)
+    , m_core(m_ports, m_operator, m_pacer, m_timer)
+    , m_terminal(m_core.terminal)
+    , m_session(m_core.session)
 {
     m_operator.beforeLine = [this] { std::fflush(m_out); };
     QObject::connect(&m_terminal, &Terminal::transcriptAppended, &m_terminal,
                      [this](const QString &text) {
-                         const QByteArray bytes = toLatin1Bytes(text);
+                         // One character per byte, as in the log.
+                         const QByteArray bytes = text.toLatin1();
                          std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
                      });
     // A script's PAUSE counts down where the window would show it.
@@ -49,19 +52,19 @@ CliSession::ExitStatus CliSession::run()
         switch (action.kind) {
         case CliAction::Kind::Send:
             t.input().commandLine = action.argument;
-            t.commands().SendCommand_Click();
+            m_session.SendCommand_Click();
             break;
         case CliAction::Kind::GetResponse:
-            t.responses().Getresp_Click();
+            m_session.Getresp_Click();
             break;
         case CliAction::Kind::Break:
-            t.DoBreak_Click();
+            m_session.DoBreak_Click();
             break;
         case CliAction::Kind::Script:
             // The script runner reports unreadable files itself (the script, and those
             // that DO and GRAPHIC name), as in the window, and counts them.
             t.input().fileName = action.argument;
-            t.scripts().SendScript_Click();
+            m_session.SendScript_Click();
             break;
         }
     }
@@ -70,7 +73,7 @@ CliSession::ExitStatus CliSession::run()
     const bool logLost = !m_options.logFile.isEmpty() && !t.Log.isOpen();
     t.Log.close();
     std::fflush(m_out);
-    const bool fileFailed = t.scripts().unreadableFiles() > 0;
+    const bool fileFailed = m_session.scripts().unreadableFiles() > 0;
     if (fileFailed || logLost || t.commands().cancelledOutputs() > 0)
         return Failed;
     return Success;

@@ -4,9 +4,9 @@
 #include "cli/CliOptions.h"
 #include "cli/ReportingPorts.h"
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
-#include "terminal/Terminal.h"
 
 #include <cstdio>
 
@@ -30,5 +30,7 @@ private:
     ReportingPorts m_ports;
     RealPacer m_pacer;
     QtIdleTimer m_timer;
-    Terminal m_terminal;
+    CoreWiring m_core;
+    Terminal &m_terminal;
+    Session &m_session;
 };

@@ -16,6 +16,10 @@ int main(int argc, char *argv[])
         std::fputs(cliUsage().toLocal8Bit().constData(), stdout);
         return CliSession::Success;
     }
+    if (parsed.version) {
+        std::fputs(cliVersion().toLocal8Bit().constData(), stdout);
+        return CliSession::Success;
+    }
     if (!parsed.options) {
         const QString text =
             QStringLiteral("corvane-cli: ") + parsed.error + QStringLiteral("\n\n") + cliUsage();

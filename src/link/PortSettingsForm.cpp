@@ -1,7 +1,7 @@
 #include "link/PortSettingsForm.h"
 
-#include "terminal/Operator.h"
-#include "terminal/Terminal.h"
+#include "link/POSPrinter.h"
+#include "link/PortSettings.h"
 
 #include <array>
 
@@ -45,25 +45,16 @@ const PortSettingsForm::Option *PortSettingsForm::option(QStringView name)
     return nullptr;
 }
 
-void PortSettingsForm::closeHeldPort(Terminal &terminal)
-{
-    if (!terminal.PortOpen)
-        return;
-    terminal.op().message(QStringLiteral("Closing Communication Port"));
-    terminal.printer().ClosePort();
-    terminal.PortOpen = false;
-}
-
 QString PortSettingsForm::portText() const
 {
-    return m_terminal.Settings.IOPort;
+    return m_settings.IOPort;
 }
 
 QStringList PortSettingsForm::portList()
 {
     QStringList list;
     for (qint32 index = 0;; ++index) {
-        const QString entry = listEntry(m_terminal.printer().PortName(index));
+        const QString entry = listEntry(m_printer.PortName(index));
         list.append(entry);
         if (entry.isEmpty())
             return list;
@@ -72,7 +63,7 @@ QStringList PortSettingsForm::portList()
 
 bool PortSettingsForm::isSelected(const Option &option) const
 {
-    const PortSettings &s = m_terminal.Settings;
+    const PortSettings &s = m_settings;
     const QLatin1StringView value(option.value);
     switch (option.group) {
     case Group::BaudRate:
@@ -91,7 +82,7 @@ bool PortSettingsForm::isSelected(const Option &option) const
 
 void PortSettingsForm::Option_Click(const Option &option)
 {
-    PortSettings &s = m_terminal.Settings;
+    PortSettings &s = m_settings;
     const QString value = QString::fromLatin1(option.value);
     switch (option.group) {
     case Group::BaudRate:
@@ -114,13 +105,13 @@ void PortSettingsForm::Option_Click(const Option &option)
 
 void PortSettingsForm::AvalPorts_Click(const QString &boxText)
 {
-    m_terminal.Settings.IOPort = listedPortName(boxText);
+    m_settings.IOPort = listedPortName(boxText);
 }
 
 void PortSettingsForm::OKButton_Click(const QString &boxText)
 {
-    m_terminal.Settings.IOPort = boxText;
-    m_terminal.DispPort();
+    m_settings.IOPort = boxText;
+    m_showPort();
 }
 
 QString PortSettingsForm::listEntry(QString description)

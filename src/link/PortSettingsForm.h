@@ -3,14 +3,16 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
 
-class Terminal;
+class POSPrinter;
+struct PortSettings;
 
 // What the Communication Settings dialog does, without its widgets: the port list it
 // offers, the line setting each option button stands for, and what a list choice and OK
-// set. There is no state of its own: every choice goes straight into the terminal's
-// program-wide settings.
+// set. There is no state of its own: every choice goes straight into the program-wide
+// settings, and OK has the port shown anew.
 class PortSettingsForm
 {
 public:
@@ -24,18 +26,16 @@ public:
         const char *value;
     };
 
-    explicit PortSettingsForm(Terminal &terminal)
-        : m_terminal(terminal)
+    PortSettingsForm(PortSettings &settings, POSPrinter &printer, std::function<void()> showPort)
+        : m_settings(settings)
+        , m_printer(printer)
+        , m_showPort(std::move(showPort))
     {
     }
 
     static std::span<const Option> options();
     // The option button of that control name, or null.
     static const Option *option(QStringView name);
-
-    // Opening the dialog while macro mode holds the port closes the port, after telling the
-    // operator; macro mode itself stays.
-    static void closeHeldPort(Terminal &terminal);
 
     // Form_Load: the box's text and its list, ending with one empty entry.
     QString portText() const;
@@ -55,5 +55,7 @@ public:
     static QString listedPortName(const QString &entry);
 
 private:
-    Terminal &m_terminal;
+    PortSettings &m_settings;
+    POSPrinter &m_printer;
+    std::function<void()> m_showPort;
 };

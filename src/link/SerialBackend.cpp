@@ -1,8 +1,10 @@
 #include "link/SerialBackend.h"
 
+#include "link/PortPermission.h"
 #include "link/PortSettings.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QStringList>
 
 #include <cerrno>
@@ -39,6 +41,9 @@ SerialBackend::SerialBackend(QString device)
     : m_device(std::move(device))
 {
     m_port.setPortName(m_device);
+    // However fast the device sends, the program holds at most this much of it; the rest
+    // waits in the device (and its flow control) until the reader catches up.
+    m_port.setReadBufferSize(ReadBufferBytes);
     QObject::connect(&m_port, &QSerialPort::errorOccurred, &m_port,
                      [this](QSerialPort::SerialPortError error) { onError(error); });
 }
@@ -62,6 +67,12 @@ bool SerialBackend::open(const QString &mode)
         m_port.clearError();
         if (!m_port.open(QIODevice::ReadWrite)) {
             m_error = m_port.errorString();
+            // A lock held by another program is reported as a permission error too; only
+            // a device the user may not read and write needs the advice.
+            if (m_port.error() == QSerialPort::PermissionError &&
+                ::access(QFile::encodeName(devicePath()).constData(), R_OK | W_OK) != 0 &&
+                errno == EACCES)
+                m_error = PortPermission::adviceFor(devicePath());
             m_port.clearError();
             return false;
         }
@@ -102,11 +113,14 @@ bool SerialBackend::applyMode(const QString &mode)
     return false;
 }
 
+QString SerialBackend::devicePath() const
+{
+    return m_device.startsWith(QLatin1Char('/')) ? m_device : QStringLiteral("/dev/") + m_device;
+}
+
 bool SerialBackend::isPseudoTerminal() const
 {
-    const QString path =
-        m_device.startsWith(QLatin1Char('/')) ? m_device : QStringLiteral("/dev/") + m_device;
-    return path.startsWith(QLatin1String("/dev/pts/"));
+    return devicePath().startsWith(QLatin1String("/dev/pts/"));
 }
 
 void SerialBackend::close()
@@ -181,21 +195,18 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
         return got;
     QDeadlineTimer deadline(qMax(0, firstWaitMs));
     for (;;) {
+        const qsizetype before = got.size();
         got += m_port.read(count - got.size());
         if (got.size() >= count || !m_port.isOpen())
             break;
+        // Bytes already buffered count as an arrival: from them on only the gap is waited.
+        if (got.size() > before)
+            deadline.setRemainingTime(qMax(0, gapMs));
         // Asked even when the wait is over: bytes the device holds reach the buffer only
         // through a wait.
         const bool arrived = m_port.waitForReadyRead(remainingMs(deadline));
-        if (!m_port.isOpen())
+        if (!m_port.isOpen() || (!arrived && deadline.hasExpired()))
             break;
-        if (arrived) {
-            got += m_port.read(count - got.size());
-            if (!got.isEmpty())
-                deadline.setRemainingTime(qMax(0, gapMs));
-        } else if (deadline.hasExpired()) {
-            break;
-        }
     }
     return got;
 }

@@ -13,6 +13,8 @@ public:
     // A write gives up after this long without progress, and after MaxWriteMs in all.
     static constexpr int StallMs = 100;
     static constexpr int MaxWriteMs = 1000;
+    // The most received bytes held in the port's buffer.
+    static constexpr qint64 ReadBufferBytes = 256 * 1024;
 
     explicit SerialBackend(QString device);
     ~SerialBackend() override;
@@ -34,6 +36,7 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void hangUp(const QString &reason);
     bool applyMode(const QString &mode);
+    QString devicePath() const;
     bool isPseudoTerminal() const;
 
     QString m_device;

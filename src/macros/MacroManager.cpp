@@ -2,7 +2,7 @@
 
 #include "about/HelpDocuments.h"
 #include "macros/MacroProtocol.h"
-#include "macros/MacroSession.h"
+#include "terminal/CommandEncoding.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "terminal/Terminal.h"
@@ -43,7 +43,7 @@ void MacroManager::Form_Unload()
     if (MacroRecordActive)
         MacroRecord_Click();
     m_terminal.pacer().sleep(500);
-    m_terminal.macros().DoneMacro();
+    Q_EMIT finished();
     Q_EMIT unloaded();
 }
 
@@ -75,7 +75,8 @@ void MacroManager::MacroRecord_Click()
     const bool silent = m_controls.silent;
     if (!MacroRecordActive) {
         MacroRecordActive = true;
-        if (send(silent ? MacroProtocol::macroCommand('b', name()) : MacroProtocol::recordStart())) {
+        if (send(silent ? MacroProtocol::macroCommand('b', name())
+                        : MacroProtocol::recordStart())) {
             m_printerRecording = true;
             m_recordingName = silent ? m_controls.macroName : QString();
         }
@@ -128,7 +129,7 @@ void MacroManager::Transfer_Click()
 
 void MacroManager::Helpme_Click()
 {
-    m_terminal.help().CVMacroHelp();
+    m_help.CVMacroHelp();
 }
 
 void MacroManager::OKButton_Click()
@@ -140,7 +141,8 @@ void MacroManager::OKButton_Click()
 
 QByteArray MacroManager::name() const
 {
-    return MacroProtocol::nameBytes(m_controls.macroName);
+    // The name as the printer receives it: Latin-1, a character outside it as "?".
+    return toLatin1Bytes(m_controls.macroName);
 }
 
 bool MacroManager::send(const QByteArray &bytes)

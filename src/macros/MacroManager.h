@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 
+class HelpDocuments;
 class Terminal;
 
 // What the macro manager window shows and what the operator has set in it.
@@ -30,8 +31,9 @@ class MacroManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit MacroManager(Terminal &terminal)
+    MacroManager(Terminal &terminal, HelpDocuments &help)
         : m_terminal(terminal)
+        , m_help(help)
     {
     }
 
@@ -66,6 +68,8 @@ Q_SIGNALS:
     void loaded();
     // Shown again while open: the window is to come to the front.
     void raiseRequested();
+    // Form_Unload has ended the recording: macro mode is to end.
+    void finished();
     // Form_Unload has run: the window is to go.
     void unloaded();
 
@@ -84,6 +88,7 @@ private:
     bool confirmExtendedStore(const QString &text);
 
     Terminal &m_terminal;
+    HelpDocuments &m_help;
     MacroControls m_controls;
     bool m_loaded = false;
     // What the printer is doing as far as the commands that reached it tell: a recording

@@ -58,14 +58,6 @@ QByteArray recordEnd(const QByteArray &name)
     return QByteArray("\x1B\x67\x02", 3) + macroCommand('m', name);
 }
 
-QByteArray nameBytes(const QString &name)
-{
-    QByteArray bytes;
-    for (const char32_t code : name.toUcs4())
-        bytes += code <= 0xFF ? char(code) : '?';
-    return bytes;
-}
-
 QString listingText(const QByteArray &answer)
 {
     QString text = QString::fromLatin1(answer.mid(2));

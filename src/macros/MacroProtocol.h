@@ -28,9 +28,6 @@ QByteArray recordStart();
 // ESC g 2, then ESC US m name NUL, which names what was recorded.
 QByteArray recordEnd(const QByteArray &name);
 
-// The macro name as the printer receives it: one byte per character, Latin-1, a character
-// outside Latin-1 as "?".
-QByteArray nameBytes(const QString &name);
 // The listing as shown: the answer without its first two characters, with CR LF and lone
 // CR as line breaks.
 QString listingText(const QByteArray &answer);

@@ -5,6 +5,13 @@
 #include "terminal/Pacer.h"
 #include "terminal/Terminal.h"
 
+MacroSession::MacroSession(Terminal &terminal, HelpDocuments &help)
+    : m_terminal(terminal)
+    , m_manager(terminal, help)
+{
+    QObject::connect(&m_manager, &MacroManager::finished, &m_manager, [this] { DoneMacro(); });
+}
+
 void MacroSession::DoMacros_Click()
 {
     Terminal &t = m_terminal;

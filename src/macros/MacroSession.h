@@ -2,6 +2,7 @@
 
 #include "macros/MacroManager.h"
 
+class HelpDocuments;
 class Terminal;
 
 // Macro mode: the product check that enters it and opens the macro manager, and DoneMacro
@@ -9,11 +10,7 @@ class Terminal;
 class MacroSession
 {
 public:
-    explicit MacroSession(Terminal &terminal)
-        : m_terminal(terminal)
-        , m_manager(terminal)
-    {
-    }
+    MacroSession(Terminal &terminal, HelpDocuments &help);
 
     void DoMacros_Click();
     void DoneMacro();

@@ -34,16 +34,31 @@ void dropFromLine(QByteArray &line, qsizetype n)
         line.truncate(255);
 }
 
-bool isCommandName(QByteArrayView name)
+std::optional<ScriptCommand> commandNamed(QByteArrayView name)
 {
-    static const std::array<QByteArrayView, 22> names = {
-        "GRAPHIC", "BREAKON", "BREAKOFF", "BREAK", "STOP", "ECHO",   "REM", "PAUSE",
-        "WAIT",    "DO",      "RPT",      "DATE",  "TIME", "A",      "A=",  "A+",
-        "A-",      "B",       "B=",       "B+",    "B-",   "GET1284"};
-    for (QByteArrayView known : names)
-        if (known == name)
-            return true;
-    return false;
+    struct Entry
+    {
+        QByteArrayView name;
+        ScriptCommand command;
+    };
+    using C = ScriptCommand;
+    static const std::array<Entry, 22> names = {{
+        {"GRAPHIC", C::Graphic},   {"BREAKON", C::BreakOn},
+        {"BREAKOFF", C::BreakOff}, {"BREAK", C::Break},
+        {"STOP", C::Stop},         {"ECHO", C::Echo},
+        {"REM", C::Rem},           {"PAUSE", C::Pause},
+        {"WAIT", C::Wait},         {"DO", C::Do},
+        {"RPT", C::Rpt},           {"DATE", C::Date},
+        {"TIME", C::Time},         {"A", C::Counter},
+        {"A=", C::ChangeCounter},  {"A+", C::ChangeCounter},
+        {"A-", C::ChangeCounter},  {"B", C::Counter},
+        {"B=", C::ChangeCounter},  {"B+", C::ChangeCounter},
+        {"B-", C::ChangeCounter},  {"GET1284", C::Get1284},
+    }};
+    for (const Entry &entry : names)
+        if (entry.name == name)
+            return entry.command;
+    return std::nullopt;
 }
 
 CommandToken readCommandToken(QByteArray &line)
@@ -66,12 +81,13 @@ CommandToken readCommandToken(QByteArray &line)
     const bool separator = line.at(nameEnd) != '}';
     dropFromLine(line, separator ? nameEnd + 1 : nameEnd);
 
-    const bool known = isCommandName(name);
+    const std::optional<ScriptCommand> command = commandNamed(name);
     for (qsizetype pos = 0; pos < ArgumentLimit; ++pos) {
         if (pos >= line.size() || line.at(pos) != '}')
             continue;
-        if (known) {
+        if (command) {
             CommandToken token;
+            token.command = *command;
             token.name = name;
             token.argument = line.left(pos);
             dropFromLine(line, pos + 1);

@@ -28,12 +28,8 @@ QString outOfRange(const QString &what)
 
 QByteArray ScriptCommands::read(ScriptRun &run)
 {
-    Terminal &t = m_terminal;
     // Everything before a command reaches the printer before the command acts.
-    if (!t.OutBuf.isEmpty()) {
-        t.commands().Send_Data();
-        t.OutBuf.clear();
-    }
+    run.sendPending();
     const CommandToken token = readCommandToken(run.line);
     if (token.abandoned)
         return token.plain ? QByteArray(1, *token.plain) : QByteArray();
@@ -45,54 +41,70 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
     Terminal &t = m_terminal;
     const QByteArray &name = token.name;
     const QByteArray &arg = token.argument;
-    if (name == "GRAPHIC") {
+    switch (token.command) {
+    case ScriptCommand::Graphic:
         graphic(run.ScriptDir + QFile::decodeName(arg));
-    } else if (name == "BREAKON") {
+        break;
+    case ScriptCommand::BreakOn:
         t.printer().SetBreak(1, QString());
-    } else if (name == "BREAKOFF") {
+        break;
+    case ScriptCommand::BreakOff:
         t.printer().SetBreak(2, QString());
-    } else if (name == "BREAK") {
+        break;
+    case ScriptCommand::Break:
         if (const auto ms = number(arg)) {
             t.printer().SetBreak(1, QString());
             t.pacer().sleep(qMax<int>(0, *ms));
             t.printer().SetBreak(2, QString());
         }
-    } else if (name == "STOP") {
+        break;
+    case ScriptCommand::Stop:
         tell(QStringLiteral("Script Stopped Press OK to continue"));
-    } else if (name == "ECHO") {
+        break;
+    case ScriptCommand::Echo: {
         QByteArray text = run.line;
         // The line's terminator would show as a stray line break.
         if (!text.isEmpty() && static_cast<unsigned char>(text.back()) < 32)
             text.chop(1);
         tell(QString::fromLatin1(text));
         run.line.clear();
-    } else if (name == "REM") {
+        break;
+    }
+    case ScriptCommand::Rem:
         run.line.clear();
-    } else if (name == "PAUSE") {
+        break;
+    case ScriptCommand::Pause:
         if (const auto seconds = number(arg))
             pause(*seconds);
-    } else if (name == "WAIT") {
+        break;
+    case ScriptCommand::Wait:
         if (const auto ms = number(arg))
             t.pacer().sleep(qMax<int>(0, *ms));
-    } else if (name == "DO") {
+        break;
+    case ScriptCommand::Do:
         m_runner.doScript(run.ScriptDir + QFile::decodeName(arg));
-    } else if (name == "RPT") {
+        break;
+    case ScriptCommand::Rpt:
         if (const auto count = number(arg)) {
             run.RepeatLine = run.line;
             run.RepeatCount = *count;
             run.line.clear();
         }
-    } else if (name == "DATE") {
+        break;
+    case ScriptCommand::Date:
         return inserted(ScriptValues::dateText(t.pacer().now().date(), QLocale::system()));
-    } else if (name == "TIME") {
+    case ScriptCommand::Time:
         return inserted(ScriptValues::timeText(t.pacer().now().time(), QLocale::system()));
-    } else if (name == "A" || name == "B") {
+    case ScriptCommand::Counter:
         return inserted(QByteArray::number(name == "A" ? t.CounterA : t.CounterB));
-    } else if (name.size() == 2 && (name.at(0) == 'A' || name.at(0) == 'B')) {
+    case ScriptCommand::ChangeCounter: {
         qint16 &counter = name.at(0) == 'A' ? t.CounterA : t.CounterB;
         changeCounter(counter, name.at(0), name.at(1), arg);
-    } else if (name == "GET1284") {
+        break;
+    }
+    case ScriptCommand::Get1284:
         getResponse();
+        break;
     }
     return {};
 }

@@ -7,31 +7,10 @@
 #include "terminal/Operator.h"
 #include "terminal/Terminal.h"
 
-#include <array>
-
 namespace {
 
 // Raw mode reads and emits the file in blocks of this size.
 constexpr qsizetype RawBlock = 1024;
-
-// The transcript echo of one byte, built once: each byte is echoed on its own, and a
-// shared text costs no allocation per byte.
-const QString &echoOf(unsigned char v)
-{
-    static const std::array<QString, 256> texts = [] {
-        std::array<QString, 256> all;
-        for (int b = 0; b < 256; ++b) {
-            if (b < 32)
-                all[b] = QString::fromLatin1(ControlMnemonics()[b]);
-            else if (b > 127)
-                all[b] = QStringLiteral("< %1>").arg(b);
-            else
-                all[b] = QString(QChar(b));
-        }
-        return all;
-    }();
-    return texts[v];
-}
 
 const QString &lineBreak()
 {
@@ -79,7 +58,7 @@ void ScriptRun::execute()
 {
     Terminal &t = m_terminal;
     RepeatCount = 0;
-    t.OutBuf.clear();
+    m_pending.clear();
     t.changeControls([](TerminalControls &c) {
         c.sendCommandEnabled = false;
         c.getrespEnabled = false;
@@ -117,32 +96,24 @@ bool ScriptRun::processLine()
         }
         char byte = first;
         QByteArrayView text(&byte, 1);
-        qsizetype used = 1;
         QByteArray inserted;
-        if (first == '<' || first == '[') {
-            const auto token = first == '<' ? readNumberGroup(line) : readMnemonic(line);
-            if (token) {
-                used = token->length;
-                byte = token->byte;
-                if (token->outOfRange) {
-                    t.op().message(valueTooLargeMessage());
-                    byte = 0;
-                }
-            }
-        } else if (first == '\\' && line.size() >= 2) {
-            used = 2;
-            byte = line.at(1);
-            if (byte == 'n')
-                text = "\r\n";
-            else if (byte == 't')
-                byte = '\t';
-        } else if (first == '{') {
+        if (first == '{') {
             inserted = m_commands.read(*this);
             text = inserted;
-            used = 0;
+        } else {
+            const Token token = readToken(line);
+            byte = token.byte;
+            if (token.outOfRange)
+                t.op().message(valueTooLargeMessage());
+            // Scripts add two escapes of their own: \n for a line break, \t for a tab.
+            if (first == '\\' && token.length == 2) {
+                if (byte == 'n')
+                    text = "\r\n";
+                else if (byte == 't')
+                    byte = '\t';
+            }
+            dropFromLine(line, token.length);
         }
-        if (used > 0)
-            dropFromLine(line, used);
         if (!emitToken(text))
             return false;
     }
@@ -154,17 +125,19 @@ bool ScriptRun::emitToken(QByteArrayView text)
     if (text.isEmpty())
         return true;
     Terminal &t = m_terminal;
-    t.OutBuf.append(text);
-    if (t.OutBuf.size() >= PacketSize) {
-        t.commands().Send_Data();
-        if (!t.OutBuf.isEmpty()) {
-            t.OutBuf.clear();
-            return false;
-        }
-    }
+    m_pending.append(text);
+    if (m_pending.size() >= PacketSize && !sendPending())
+        return false;
     if (ScriptMode && t.controls().echo)
         echo(text);
     return true;
+}
+
+bool ScriptRun::sendPending()
+{
+    const QByteArray left = m_terminal.commands().Send_Data(m_pending);
+    m_pending.clear();
+    return left.isEmpty();
 }
 
 void ScriptRun::echo(QByteArrayView text)
@@ -175,7 +148,7 @@ void ScriptRun::echo(QByteArrayView text)
         return;
     }
     const auto v = static_cast<unsigned char>(text.at(0));
-    t.Show_Info(echoOf(v));
+    t.Show_Info(sentByteEcho(v));
     if (v == 10)
         t.Show_Info(lineBreak());
 }
@@ -183,8 +156,7 @@ void ScriptRun::echo(QByteArrayView text)
 void ScriptRun::finish()
 {
     Terminal &t = m_terminal;
-    if (!t.OutBuf.isEmpty())
-        t.commands().Send_Data();
+    sendPending();
     m_file->close();
     t.changeControls([](TerminalControls &c) {
         c.sendCommandEnabled = true;

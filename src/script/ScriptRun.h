@@ -34,6 +34,10 @@ public:
     // Names ending in DMO, in any letter case, are scripts; anything else is sent raw.
     static bool isScriptName(const QString &boxText);
 
+    // Sends the bytes collected so far; false (with nothing kept) when the operator gave up
+    // on them.
+    bool sendPending();
+
     const QString FileName;
     const QString ScriptDir;
     const bool ScriptMode;
@@ -53,4 +57,6 @@ private:
     Terminal &m_terminal;
     std::unique_ptr<ScriptFile> m_file;
     ScriptCommands m_commands;
+    // Bytes collected for the next packet.
+    QByteArray m_pending;
 };

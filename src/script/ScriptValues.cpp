@@ -9,54 +9,6 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
-bool isDigit(char c, int base)
-{
-    if (base == 8)
-        return c >= '0' && c <= '7';
-    if (base == 16)
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    return c >= '0' && c <= '9';
-}
-
-// Skips a run of digits; returns how many there were.
-qsizetype skipDigits(QByteArrayView s, qsizetype &i, int base)
-{
-    const qsizetype from = i;
-    while (i < s.size() && isDigit(s.at(i), base))
-        ++i;
-    return i - from;
-}
-
-// True when s is exactly one numeric literal: &H or &O digits, or a sign, digits with at
-// most one decimal point, and an optional E or D exponent.
-bool isNumberLiteral(QByteArrayView s)
-{
-    qsizetype i = 0;
-    if (s.size() >= 2 && s.at(0) == '&') {
-        const char kind = static_cast<char>(s.at(1) | 0x20);
-        const int base = kind == 'h' ? 16 : kind == 'o' ? 8 : 0;
-        i = 2;
-        return base != 0 && skipDigits(s, i, base) > 0 && i == s.size();
-    }
-    if (i < s.size() && (s.at(i) == '+' || s.at(i) == '-'))
-        ++i;
-    qsizetype digits = skipDigits(s, i, 10);
-    if (i < s.size() && s.at(i) == '.') {
-        ++i;
-        digits += skipDigits(s, i, 10);
-    }
-    if (digits == 0)
-        return false;
-    if (i < s.size() && (s.at(i) == 'e' || s.at(i) == 'E' || s.at(i) == 'd' || s.at(i) == 'D')) {
-        ++i;
-        if (i < s.size() && (s.at(i) == '+' || s.at(i) == '-'))
-            ++i;
-        if (skipDigits(s, i, 10) == 0)
-            return false;
-    }
-    return i == s.size();
-}
-
 } // namespace
 
 namespace ScriptValues {
@@ -75,7 +27,7 @@ std::optional<qint16> integerValue(QByteArrayView text)
     while (to > from && isBlank(text.at(to - 1)))
         --to;
     const QByteArrayView literal = text.sliced(from, to - from);
-    if (!isNumberLiteral(literal))
+    if (literal.isEmpty() || scanNumericLiteral(literal).length != literal.size())
         return std::nullopt;
     return roundToInt16(readNumericText(literal));
 }

@@ -4,11 +4,8 @@
 #include <QTimer>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 PtyServer::PtyServer(QObject *parent)
@@ -16,42 +13,17 @@ PtyServer::PtyServer(QObject *parent)
 {
 }
 
-PtyServer::~PtyServer()
-{
-    if (m_slave >= 0)
-        ::close(m_slave);
-    if (m_master >= 0)
-        ::close(m_master);
-}
+PtyServer::~PtyServer() = default;
 
 bool PtyServer::open()
 {
-    m_master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0) {
-        m_error = QStringLiteral("cannot create a pseudo-terminal: ") +
-                  QString::fromLocal8Bit(std::strerror(errno));
+    // The device end is held open by us, so the line survives the far end closing it.
+    if (!m_pty.open(PseudoTerminal::NonBlocking | PseudoTerminal::HoldDevice))
         return false;
-    }
-    m_path = QString::fromLocal8Bit(::ptsname(m_master));
-    // Holding the device open ourselves means the master never sees a hang-up when the far
-    // end closes it, and the line keeps its settings and unread answers until it reopens.
-    m_slave = ::open(::ptsname(m_master), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    termios mode{};
-    if (m_slave < 0 || ::tcgetattr(m_slave, &mode) != 0) {
-        m_error = QStringLiteral("cannot open %1: %2")
-                      .arg(m_path, QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    // Raw, so that no echo or line editing touches the bytes. Serial-port libraries restore
-    // the mode they found when they close, so the line stays raw between operations.
-    ::cfmakeraw(&mode);
-    mode.c_cflag |= CLOCAL | CREAD;
-    ::tcsetattr(m_slave, TCSANOW, &mode);
-    ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
-
-    m_readNotifier = new QSocketNotifier(m_master, QSocketNotifier::Read, this);
+    const int master = m_pty.master();
+    m_readNotifier = new QSocketNotifier(master, QSocketNotifier::Read, this);
     connect(m_readNotifier, &QSocketNotifier::activated, this, &PtyServer::readMaster);
-    m_writeNotifier = new QSocketNotifier(m_master, QSocketNotifier::Write, this);
+    m_writeNotifier = new QSocketNotifier(master, QSocketNotifier::Write, this);
     m_writeNotifier->setEnabled(false);
     connect(m_writeNotifier, &QSocketNotifier::activated, this, &PtyServer::writePending);
 
@@ -60,14 +32,15 @@ bool PtyServer::open()
     // open the claim would outlive it and lock every later program out. Lock files already
     // keep two serial-port programs apart, so the claim is lifted regularly.
     m_exclusiveTimer = new QTimer(this);
-    connect(m_exclusiveTimer, &QTimer::timeout, this, [this] { ::ioctl(m_slave, TIOCNXCL); });
+    connect(m_exclusiveTimer, &QTimer::timeout, this,
+            [this] { ::ioctl(m_pty.device(), TIOCNXCL); });
     m_exclusiveTimer->start(1000);
     return true;
 }
 
 void PtyServer::send(const QByteArray &bytes)
 {
-    if (m_master < 0 || bytes.isEmpty())
+    if (!m_pty.isOpen() || bytes.isEmpty())
         return;
     m_pending += bytes;
     if (!m_writeNotifier->isEnabled())
@@ -77,7 +50,7 @@ void PtyServer::send(const QByteArray &bytes)
 void PtyServer::readMaster()
 {
     char buffer[4096];
-    const ssize_t n = ::read(m_master, buffer, sizeof buffer);
+    const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
     if (n > 0)
         Q_EMIT received(QByteArray(buffer, qsizetype(n)));
     else if (n < 0 && errno != EAGAIN && errno != EINTR)
@@ -89,7 +62,7 @@ void PtyServer::readMaster()
 void PtyServer::writePending()
 {
     while (!m_pending.isEmpty()) {
-        const ssize_t n = ::write(m_master, m_pending.constData(), size_t(m_pending.size()));
+        const ssize_t n = ::write(m_pty.master(), m_pending.constData(), size_t(m_pending.size()));
         if (n > 0) {
             m_pending.remove(0, qsizetype(n));
             continue;
@@ -107,8 +80,9 @@ void PtyServer::writePending()
 
 void PtyServer::fail(const QString &what)
 {
-    const QString reason = QStringLiteral("%1 %2 failed: %3")
-                               .arg(what, m_path, QString::fromLocal8Bit(std::strerror(errno)));
+    const QString reason =
+        QStringLiteral("%1 %2 failed: %3")
+            .arg(what, m_pty.path(), QString::fromLocal8Bit(std::strerror(errno)));
     m_readNotifier->setEnabled(false);
     m_writeNotifier->setEnabled(false);
     m_pending.clear();

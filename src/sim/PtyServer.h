@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/PseudoTerminal.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -20,8 +22,8 @@ public:
     // Creates the pseudo-terminal; false, with errorText(), when the system refuses.
     bool open();
     // The device the far end opens, such as "/dev/pts/3".
-    QString devicePath() const { return m_path; }
-    QString errorText() const { return m_error; }
+    QString devicePath() const { return m_pty.path(); }
+    QString errorText() const { return m_pty.errorText(); }
 
     void send(const QByteArray &bytes);
 
@@ -35,10 +37,7 @@ private:
     void writePending();
     void fail(const QString &what);
 
-    int m_master = -1;
-    int m_slave = -1;
-    QString m_path;
-    QString m_error;
+    PseudoTerminal m_pty;
     QByteArray m_pending;
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;

@@ -44,6 +44,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("corvane-sim"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("%1.%2.%3")
+                                                .arg(CORVANE_VERSION_MAJOR)
+                                                .arg(CORVANE_VERSION_MINOR)
+                                                .arg(CORVANE_VERSION_PATCH));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -51,6 +55,7 @@ int main(int argc, char *argv[])
                        "then answers whatever opens it, until killed or until standard input "
                        "closes."));
     parser.addHelpOption();
+    parser.addVersionOption();
     const QCommandLineOption model(QStringLiteral("model"),
                                    QStringLiteral("Model name to report (CV4200, CV4700, R615DX, "
                                                   "or any text for an incompatible printer)."),
@@ -77,6 +82,8 @@ int main(int argc, char *argv[])
     }
     if (parser.isSet(QStringLiteral("help")))
         parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
     if (!parser.positionalArguments().isEmpty()) {
         printError(QStringLiteral("unexpected argument: ") + parser.positionalArguments().first());
         return 2;

@@ -52,6 +52,47 @@ double radixValue(const QByteArray &digits, int base)
 
 } // namespace
 
+NumericLiteral scanNumericLiteral(QByteArrayView s)
+{
+    NumericLiteral literal;
+    if (s.size() >= 2 && s.at(0) == '&') {
+        const char kind = static_cast<char>(s.at(1) | 0x20);
+        literal.base = kind == 'h' ? 16 : kind == 'o' ? 8 : 0;
+        qsizetype i = 2;
+        while (literal.base != 0 && i < s.size() && digitValue(s.at(i), literal.base) >= 0)
+            ++i;
+        literal.length = i > 2 ? i : 0;
+        return literal;
+    }
+    const auto skipDigits = [&s](qsizetype &i) {
+        const qsizetype from = i;
+        while (i < s.size() && s.at(i) >= '0' && s.at(i) <= '9')
+            ++i;
+        return i - from;
+    };
+    qsizetype i = 0;
+    if (i < s.size() && (s.at(i) == '+' || s.at(i) == '-'))
+        ++i;
+    qsizetype digits = skipDigits(i);
+    if (i < s.size() && s.at(i) == '.') {
+        ++i;
+        digits += skipDigits(i);
+    }
+    if (digits == 0)
+        return literal;
+    literal.length = i;
+    if (i < s.size() && (s.at(i) == 'e' || s.at(i) == 'E' || s.at(i) == 'd' || s.at(i) == 'D')) {
+        qsizetype j = i + 1;
+        if (j < s.size() && (s.at(j) == '+' || s.at(j) == '-'))
+            ++j;
+        if (skipDigits(j) > 0) {
+            literal.exponentAt = i;
+            literal.length = j;
+        }
+    }
+    return literal;
+}
+
 double readNumericText(QByteArrayView text)
 {
     QByteArray s;
@@ -60,46 +101,14 @@ double readNumericText(QByteArrayView text)
         if (!isIgnorable(c))
             s.append(c);
 
-    if (s.size() >= 2 && s.at(0) == '&') {
-        const char kind = static_cast<char>(s.at(1) | 0x20);
-        if (kind == 'h')
-            return radixValue(s.mid(2), 16);
-        if (kind == 'o')
-            return radixValue(s.mid(2), 8);
+    const NumericLiteral literal = scanNumericLiteral(s);
+    if (literal.base != 10)
+        return literal.base == 0 ? 0 : radixValue(s.mid(2), literal.base);
+    if (literal.length == 0)
         return 0;
-    }
-
-    qsizetype i = 0;
-    QByteArray number;
-    if (i < s.size() && (s.at(i) == '+' || s.at(i) == '-'))
-        number.append(s.at(i++));
-    bool digits = false;
-    while (i < s.size() && s.at(i) >= '0' && s.at(i) <= '9') {
-        number.append(s.at(i++));
-        digits = true;
-    }
-    if (i < s.size() && s.at(i) == '.') {
-        number.append(s.at(i++));
-        while (i < s.size() && s.at(i) >= '0' && s.at(i) <= '9') {
-            number.append(s.at(i++));
-            digits = true;
-        }
-    }
-    if (!digits)
-        return 0;
-    if (i < s.size() && (s.at(i) == 'e' || s.at(i) == 'E' || s.at(i) == 'd' || s.at(i) == 'D')) {
-        QByteArray exponent = "e";
-        qsizetype j = i + 1;
-        if (j < s.size() && (s.at(j) == '+' || s.at(j) == '-'))
-            exponent.append(s.at(j++));
-        bool expDigits = false;
-        while (j < s.size() && s.at(j) >= '0' && s.at(j) <= '9') {
-            exponent.append(s.at(j++));
-            expDigits = true;
-        }
-        if (expDigits)
-            number.append(exponent);
-    }
+    QByteArray number = s.left(literal.length);
+    if (literal.exponentAt >= 0)
+        number[literal.exponentAt] = 'e'; // the conversion knows no D exponent
     bool ok = false;
     const double value = number.toDouble(&ok);
     if (!ok)
@@ -168,32 +177,46 @@ std::optional<Token> readMnemonic(QByteArrayView text)
     return std::nullopt;
 }
 
-Token Next_Token(QByteArray &remaining)
+Token readToken(QByteArrayView text)
 {
     Token token;
-    token.byte = remaining.isEmpty() ? '\0' : remaining.at(0);
-    if (auto group = readNumberGroup(remaining)) {
+    token.byte = text.isEmpty() ? '\0' : text.at(0);
+    if (auto group = readNumberGroup(text)) {
         token = *group;
-    } else if (auto mnemonic = readMnemonic(remaining)) {
+    } else if (auto mnemonic = readMnemonic(text)) {
         token = *mnemonic;
-    } else if (token.byte == '\\' && remaining.size() >= 2) {
-        token.byte = remaining.at(1);
+    } else if (token.byte == '\\' && text.size() >= 2) {
+        token.byte = text.at(1);
         token.length = 2;
     }
+    return token;
+}
+
+Token Next_Token(QByteArray &remaining)
+{
+    const Token token = readToken(remaining);
     remaining.remove(0, qMin(token.length, remaining.size()));
     if (remaining.size() > 255)
         remaining.truncate(255);
     return token;
 }
 
-QString sentByteEcho(quint8 byte)
+const QString &sentByteEcho(quint8 byte)
 {
-    if (byte < 32)
-        return QString::fromLatin1(ControlMnemonics()[byte]);
-    // The blank stands where a sign would go: the echo has always shown it.
-    if (byte > 127)
-        return QStringLiteral("< ") + QString::number(byte) + QLatin1Char('>');
-    return QString(QChar(byte));
+    // Built once: echoes go out a byte at a time, and a shared text costs no allocation.
+    static const std::array<QString, 256> texts = [] {
+        std::array<QString, 256> all;
+        for (int b = 0; b < 256; ++b) {
+            if (b < 32)
+                all[b] = QString::fromLatin1(ControlMnemonics()[b]);
+            else if (b > 127) // the blank stands where a sign would go: the echo always had it
+                all[b] = QStringLiteral("< ") + QString::number(b) + QLatin1Char('>');
+            else
+                all[b] = QString(QChar(b));
+        }
+        return all;
+    }();
+    return texts[byte];
 }
 
 QByteArray toLatin1Bytes(const QString &text)

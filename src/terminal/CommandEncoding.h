@@ -13,6 +13,19 @@
 // "[NUL]" to "[US]", the names of the control bytes 0 to 31.
 const std::array<QByteArray, 32> &ControlMnemonics();
 
+// The numeric literal at the front of a text without blanks: "&H" hex or "&O" octal
+// digits, or a sign, digits with at most one decimal point and an E or D exponent.
+struct NumericLiteral
+{
+    // 16 for "&H", 8 for "&O", 0 for "&" and any other letter, else 10.
+    int base = 10;
+    // Characters the literal uses, its "&H" or "&O" included; 0 when there is no number.
+    qsizetype length = 0;
+    // Where the exponent's letter stands; -1 without an exponent.
+    qsizetype exponentAt = -1;
+};
+NumericLiteral scanNumericLiteral(QByteArrayView text);
+
 // A numeric text read the way the printer's tools always have: blanks, tabs and line
 // feeds ignored, "&H" hex or "&O" octal digits, or a sign, digits, a decimal point and an
 // E or D exponent; reading stops at the first character that cannot continue the number
@@ -39,6 +52,10 @@ std::optional<Token> readNumberGroup(QByteArrayView text);
 // A bracketed control-byte name at the front, or nullopt when the "[" names none.
 std::optional<Token> readMnemonic(QByteArrayView text);
 
+// One token at the front of a text: a number group, a control-byte name, a backslash and
+// the character after it, or else the first character as it stands.
+Token readToken(QByteArrayView text);
+
 // Reads one token from the front of a non-empty text, removes it and cuts what remains to
 // at most 255 characters.
 Token Next_Token(QByteArray &remaining);
@@ -51,7 +68,7 @@ inline QString valueTooLargeMessage()
 
 // How a sent byte is echoed in the transcript: a control byte by its name, a byte above
 // 127 as "<", a blank, its value and ">" (< 200>), any other byte as itself.
-QString sentByteEcho(quint8 byte);
+const QString &sentByteEcho(quint8 byte);
 
 // Latin-1: byte n is the character U+00nn; a character outside it (a whole surrogate pair
 // included) becomes one "?".

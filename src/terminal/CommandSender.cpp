@@ -38,7 +38,7 @@ void CommandSender::SendCommand_Click()
     Terminal &t = m_terminal;
     {
         const FlagScope busy(m_sending);
-        t.OutBuf.clear();
+        m_outBuf.clear();
         if (!t.MacroMode)
             t.preparePort();
         const QString line = t.input().commandLine;
@@ -54,14 +54,14 @@ void CommandSender::SendCommand_Click()
                 if (token.outOfRange)
                     t.op().message(valueTooLargeMessage());
                 const auto byte = static_cast<quint8>(token.outOfRange ? '\0' : token.byte);
-                t.OutBuf.append(static_cast<char>(byte));
+                m_outBuf.append(static_cast<char>(byte));
                 t.Show_Info(sentByteEcho(byte));
                 if (byte == '\r' || byte == '\n')
                     t.Show_Info(lineBreak);
             }
         }
-        if (!t.OutBuf.isEmpty())
-            Send_Data();
+        if (!m_outBuf.isEmpty())
+            m_outBuf = Send_Data(m_outBuf);
     }
     if (t.input().autoQuery) {
         t.pacer().sleep(100);
@@ -72,19 +72,20 @@ void CommandSender::SendCommand_Click()
     t.releasePort();
 }
 
-void CommandSender::Send_Data()
+QByteArray CommandSender::Send_Data(const QByteArray &bytes)
 {
     Terminal &t = m_terminal;
-    if (t.OutBuf.isEmpty())
-        return;
+    if (bytes.isEmpty())
+        return {};
     const FlagScope busy(m_sending);
+    QByteArray pending = bytes;
     qint64 n = 0;
     for (;;) {
-        n = t.OutBuf.size();
+        n = pending.size();
         int tries = 20;
         bool lastFailed = true;
         while (n > 0 && tries > 0) {
-            const bool accepted = t.printer().WriteData(t.OutBuf, n) != 0;
+            const bool accepted = t.printer().WriteData(pending, n) != 0;
             const qint64 w = accepted ? t.printer().BytesWritten() : 0;
             lastFailed = !accepted;
             if (!accepted || w == 0) {
@@ -96,7 +97,7 @@ void CommandSender::Send_Data()
             if (n == 0)
                 break;
             // Dropping the front of an unshared QByteArray only moves its start.
-            t.OutBuf.remove(0, w);
+            pending.remove(0, w);
         }
         if (!lastFailed && n == 0)
             break;
@@ -107,9 +108,9 @@ void CommandSender::Send_Data()
             break;
     }
     if (n == 0)
-        t.OutBuf.clear();
-    else
-        ++m_cancelledOutputs;
+        return {};
+    ++m_cancelledOutputs;
+    return pending;
 }
 
 void CommandSender::Indata_KeyPress(quint8 KeyAscii)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QtGlobal>
 
 class Terminal;
@@ -15,17 +16,22 @@ public:
 
     // Ignored while a send is in progress, so that OutBuf is never emptied under it.
     void SendCommand_Click();
-    // Writes OutBuf with retries; leaves in it only what the operator gave up on.
-    void Send_Data();
+    // Writes the bytes with retries; returns what the operator gave up on (empty when all
+    // went out).
+    QByteArray Send_Data(const QByteArray &bytes);
     void Indata_KeyPress(quint8 KeyAscii);
 
-    // True while Send Command fills OutBuf or Send_Data writes it or waits between tries.
+    // Send Command's output buffer: the bytes of the last command line that did not go out.
+    const QByteArray &OutBuf() const { return m_outBuf; }
+
+    // True while Send Command fills OutBuf or Send_Data writes or waits between tries.
     bool sending() const { return m_sending; }
     // How many times Send_Data has ended with bytes the operator gave up on.
     int cancelledOutputs() const { return m_cancelledOutputs; }
 
 private:
     Terminal &m_terminal;
+    QByteArray m_outBuf;
     bool m_sending = false;
     int m_cancelledOutputs = 0;
 };

@@ -39,13 +39,33 @@ struct RenderTable
     QString texts[3][256];
 };
 
+const RenderTable &renderTable()
+{
+    static const RenderTable table;
+    return table;
+}
+
+int modeIndex(DisplayMode mode)
+{
+    return mode == DisplayMode::Hex ? 0 : mode == DisplayMode::Dec ? 1 : 2;
+}
+
 } // namespace
 
 QString receivedByteText(quint8 byte, DisplayMode mode)
 {
-    static const RenderTable table;
-    const int m = mode == DisplayMode::Hex ? 0 : mode == DisplayMode::Dec ? 1 : 2;
-    return table.texts[m][byte];
+    return renderTable().texts[modeIndex(mode)][byte];
+}
+
+QString receivedText(QByteArrayView bytes, DisplayMode mode)
+{
+    const QString *texts = renderTable().texts[modeIndex(mode)];
+    QString text;
+    // Hex and Dec take at most five characters a byte, Normal at most five ("[ESC]").
+    text.reserve(bytes.size() * 5);
+    for (const char byte : bytes)
+        text += texts[static_cast<quint8>(byte)];
+    return text;
 }
 
 QString statusMessage(QByteArrayView answer)

@@ -11,21 +11,24 @@ void ResponseReader::Getresp_Click()
     // Only the first two bytes decide the status message, so only they are kept.
     QByteArray answerStart;
     t.preparePort();
-    // A slow printer gets a second for its first byte; after that a quiet 10 ms ends it.
-    printer.SetTimeouts(1000, 100);
-    QByteArray byte = printer.ReadData(1);
-    printer.SetTimeouts(10, 10);
-    if (byte.isEmpty()) {
+    // A slow printer gets a second for its first byte. After that each pass takes whatever
+    // the port holds, waiting at most 10 ms for it: a quiet 10 ms ends the answer. Reading
+    // and showing by chunk keeps the transcript and the log exactly as byte by byte would,
+    // at one pane update and one log write per chunk.
+    printer.SetTimeouts(1000, 0);
+    QByteArray chunk = printer.ReadData(ChunkBytes);
+    printer.SetTimeouts(10, 0);
+    if (chunk.isEmpty()) {
         t.Show_Info(QStringLiteral("\r\n** No Responce**\r\n"));
     } else {
         t.Show_Info(QStringLiteral("\r\n"));
-        while (!byte.isEmpty()) {
+        while (!chunk.isEmpty()) {
             if (answerStart.size() < 2)
-                answerStart += byte.left(2 - answerStart.size());
-            // The mode is read for every byte: the operator may switch it mid-answer.
-            t.Show_Info(receivedByteText(static_cast<quint8>(byte.at(0)), t.input().displayMode));
+                answerStart += chunk.left(2 - answerStart.size());
+            // The mode is read for every chunk: the operator may switch it mid-answer.
+            t.Show_Info(receivedText(chunk, t.input().displayMode));
             t.pacer().doEvents();
-            byte = printer.ReadData(1);
+            chunk = printer.ReadData(ChunkBytes);
         }
         const QString message = statusMessage(answerStart);
         if (!message.isEmpty())

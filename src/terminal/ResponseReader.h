@@ -13,6 +13,9 @@ public:
 
     void Getresp_Click();
 
+    // The most bytes one pass reads and shows.
+    static constexpr int ChunkBytes = 64 * 1024;
+
 private:
     Terminal &m_terminal;
 };

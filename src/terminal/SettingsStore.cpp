@@ -1,10 +1,9 @@
 #include "terminal/SettingsStore.h"
 
+#include "terminal/CommandEncoding.h"
 #include "terminal/Terminal.h"
 
 #include <QSettings>
-
-#include <cmath>
 
 namespace {
 
@@ -50,13 +49,10 @@ void writeHistory(QSettings &store, const char *prefix, const QStringList &list)
 }
 
 // Rounds as the conversion to a 16-bit integer does, halves to even; a stored flow mode
-// outside the 16-bit range gives the default, hardware.
+// outside the 16-bit range gives the default.
 qint16 roundFlow(double value)
 {
-    const double rounded = std::nearbyint(value);
-    if (rounded < -32768.0 || rounded > 32767.0)
-        return 2;
-    return static_cast<qint16>(rounded);
+    return roundToInt16(value).value_or(PortSettings().Flow);
 }
 
 } // namespace
@@ -67,13 +63,14 @@ QPointF SettingsStore::load(Terminal &terminal)
     store.beginGroup(QStringLiteral("Settings"));
     const QPointF position(readNumber(store, QStringLiteral("MainLeft"), 100),
                            readNumber(store, QStringLiteral("MainTop"), 100));
+    const PortSettings defaults;
     PortSettings &s = terminal.Settings;
-    s.IOPort = store.value(QStringLiteral("IOPort"), QStringLiteral("None")).toString();
-    s.BaudRate = store.value(QStringLiteral("BaudRate"), QStringLiteral("19200")).toString();
-    s.Parity = store.value(QStringLiteral("Parity"), QStringLiteral("N")).toString();
-    s.Bits = store.value(QStringLiteral("Bits"), QStringLiteral("8")).toString();
-    s.StopBits = store.value(QStringLiteral("StopBits"), QStringLiteral("1")).toString();
-    const double flow = readNumber(store, QStringLiteral("Flow"), 2);
+    s.IOPort = store.value(QStringLiteral("IOPort"), defaults.IOPort).toString();
+    s.BaudRate = store.value(QStringLiteral("BaudRate"), defaults.BaudRate).toString();
+    s.Parity = store.value(QStringLiteral("Parity"), defaults.Parity).toString();
+    s.Bits = store.value(QStringLiteral("Bits"), defaults.Bits).toString();
+    s.StopBits = store.value(QStringLiteral("StopBits"), defaults.StopBits).toString();
+    const double flow = readNumber(store, QStringLiteral("Flow"), defaults.Flow);
     s.Flow = roundFlow(flow);
     terminal.input().commandHistory = readHistory(store, "Commands");
     terminal.input().scriptHistory = readHistory(store, "Scripts");

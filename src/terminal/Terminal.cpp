@@ -1,8 +1,5 @@
 #include "terminal/Terminal.h"
 
-#include "about/HelpDocuments.h"
-#include "macros/MacroSession.h"
-#include "script/ScriptRunner.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/LogControl.h"
@@ -18,9 +15,6 @@ Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &t
     , m_commands(std::make_unique<CommandSender>(*this))
     , m_responses(std::make_unique<ResponseReader>(*this))
     , m_logControl(std::make_unique<LogControl>(*this))
-    , m_scripts(std::make_unique<ScriptRunner>(*this))
-    , m_macros(std::make_unique<MacroSession>(*this))
-    , m_help(std::make_unique<HelpDocuments>(*this))
 {
     m_timer.setHandler([this] { Timer1_Timer(); });
     m_printer.setStateObserver([this] { Q_EMIT portStateChanged(); });
@@ -152,8 +146,8 @@ QString Terminal::statusLine() const
                              ? QLatin1String(flows[Settings.Flow])
                              : QStringLiteral("flow %1").arg(Settings.Flow);
     return QStringLiteral("Port: %1    Line: %2 %3-%4-%5, %6    State: %7")
-        .arg(Settings.IOPort, Settings.BaudRate, Settings.Bits, Settings.Parity,
-             Settings.StopBits, flow, portStateText());
+        .arg(Settings.IOPort, Settings.BaudRate, Settings.Bits, Settings.Parity, Settings.StopBits,
+             flow, portStateText());
 }
 
 void Terminal::Show_Info(const QString &text)
@@ -161,8 +155,7 @@ void Terminal::Show_Info(const QString &text)
     Term.append(text);
     Q_EMIT transcriptAppended(text);
     // Callers pass one character per byte; a character above 255 becomes "?".
-    for (const QChar ch : text)
-        m_logPending.append(ch.unicode() <= 0xFF ? char(ch.unicode()) : '?');
+    m_logPending += text.toLatin1();
     m_pacer.doEvents();
     // Tested after the event pass: the log may have been closed (or opened) meanwhile.
     if (Log.isOpen())

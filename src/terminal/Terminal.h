@@ -18,9 +18,6 @@ class IdleTimer;
 class CommandSender;
 class ResponseReader;
 class LogControl;
-class ScriptRunner;
-class MacroSession;
-class HelpDocuments;
 
 // The connection as the operator sees it: open for an operation (or held by macro mode),
 // released after use so that other programs may have it, never opened, or lost.
@@ -55,8 +52,8 @@ struct TerminalControls
 
 // The terminal's state and its shared procedures: the line settings and port flags, the
 // port preparation and idle timer, the port display, Break, Send_Info and Get_Info, and the
-// transcript writer Show_Info with its log. The main window, the command-line tool and the
-// tests all drive this one object.
+// transcript writer Show_Info with its log. The operations that wait are started through
+// the session above it, which the main window, the command-line tool and the tests share.
 class Terminal : public QObject
 {
     Q_OBJECT
@@ -73,7 +70,6 @@ public:
     bool LoopActive = false;
     // Set when the operator closes the pause window: the running PAUSE ends.
     bool PauseEnded = false;
-    QByteArray OutBuf;
     qint16 CounterA = 0;
     qint16 CounterB = 0;
     QString StartDir;
@@ -98,9 +94,6 @@ public:
     CommandSender &commands() { return *m_commands; }
     ResponseReader &responses() { return *m_responses; }
     LogControl &logControl() { return *m_logControl; }
-    ScriptRunner &scripts() { return *m_scripts; }
-    MacroSession &macros() { return *m_macros; }
-    HelpDocuments &help() { return *m_help; }
 
     // Opens the port for an operation: PortIdle cleared, the idle timer restarted, OpenPort
     // with the current settings, then SetFlowControl.
@@ -158,9 +151,6 @@ private:
     std::unique_ptr<CommandSender> m_commands;
     std::unique_ptr<ResponseReader> m_responses;
     std::unique_ptr<LogControl> m_logControl;
-    std::unique_ptr<ScriptRunner> m_scripts;
-    std::unique_ptr<MacroSession> m_macros;
-    std::unique_ptr<HelpDocuments> m_help;
     // Texts appended to the transcript but not yet written to the log, as Latin-1 bytes.
     QByteArray m_logPending;
     bool m_writingLog = false;

@@ -39,6 +39,8 @@ private Q_SLOTS:
     void everyHelpDocumentIsWritten();
     void withoutALauncherTheProgramShowsTheDocument_data();
     void withoutALauncherTheProgramShowsTheDocument();
+    void helpDocumentIsLookedForInOrder_data();
+    void helpDocumentIsLookedForInOrder();
 };
 
 namespace {
@@ -149,7 +151,7 @@ void tst_About::enterAndEscCloseTheBox()
 void tst_About::helpAboutAgainBringsTheSameBox()
 {
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     QAction *about = window.findChild<QAction *>(QStringLiteral("HelpAbout"));
     about->trigger();
     auto *box = window.findChild<frmAbout *>();
@@ -299,12 +301,12 @@ void tst_About::helpMenuOpensDocumentsOfTheStartFolder()
     const QString programFolder = QDir::currentPath();
     QVERIFY(QDir::setCurrent(startFolder.path()));
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.Form_Load();
     // Moving elsewhere later, as a file dialog may, does not move the documents.
     QVERIFY(QDir::setCurrent(programFolder));
     Recorder recorder;
-    t.terminal.help().setOpener(&recorder);
+    t.session.help().setOpener(&recorder);
 
     window.findChild<QAction *>(action)->trigger();
 
@@ -318,12 +320,12 @@ void tst_About::everyHelpDocumentIsWritten()
     // The names the Help menu and the macro manager open, letter case included.
     Recorder recorder;
     TestTerminal t;
-    t.terminal.help().setOpener(&recorder);
+    t.session.help().setOpener(&recorder);
     t.terminal.StartDir = QStringLiteral(TEST_DATA_DIR "/../../docs");
-    t.terminal.help().Operation_Click();
-    t.terminal.help().CVCommands_Click();
-    t.terminal.help().PGMGuide_Click();
-    t.terminal.help().CVMacroHelp();
+    t.session.help().Operation_Click();
+    t.session.help().CVCommands_Click();
+    t.session.help().PGMGuide_Click();
+    t.session.help().CVMacroHelp();
     QCOMPARE(recorder.paths.size(), 4);
     for (const QString &path : std::as_const(recorder.paths)) {
         QFile document(path);
@@ -368,8 +370,8 @@ void tst_About::withoutALauncherTheProgramShowsTheDocument()
     });
     TestTerminal t;
     t.terminal.StartDir = dir.path();
-    t.terminal.help().setOpener(&opener);
-    t.terminal.help().Operation_Click();
+    t.session.help().setOpener(&opener);
+    t.session.help().Operation_Click();
 
     QCOMPARE(handed, QStringList{dir.filePath(QStringLiteral("CVDEMO.htm"))});
     HelpWindow *window = opener.helpWindow();
@@ -387,8 +389,49 @@ void tst_About::withoutALauncherTheProgramShowsTheDocument()
     QVERIFY(browser->toPlainText().contains(QStringLiteral("ESC @")));
 
     // Opening another document reuses the window.
-    t.terminal.help().CVCommands_Click();
+    t.session.help().CVCommands_Click();
     QCOMPARE(opener.helpWindow(), window);
+}
+
+void tst_About::helpDocumentIsLookedForInOrder_data()
+{
+    // The folders that hold the document, and the one it is opened from.
+    QTest::addColumn<QStringList>("holders");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("start folder before the others")
+        << QStringList{"start", "prefix/bin", "prefix/share/corvane-terminal/help"} << "start";
+    QTest::newRow("program folder before the data folder")
+        << QStringList{"prefix/bin", "prefix/share/corvane-terminal/help"} << "prefix/bin";
+    QTest::newRow("installed data folder last") << QStringList{"prefix/share/corvane-terminal/help"}
+                                                << "prefix/share/corvane-terminal/help";
+    QTest::newRow("nowhere: the start folder's path") << QStringList{} << "start";
+    QTest::newRow("a folder of that name is no document")
+        << QStringList{"start/CVDEMO.htm", "prefix/share/corvane-terminal/help"}
+        << "prefix/share/corvane-terminal/help";
+}
+
+void tst_About::helpDocumentIsLookedForInOrder()
+{
+    QFETCH(QStringList, holders);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    QVERIFY(root.isValid());
+    const QDir dir(root.path());
+    for (const char *folder : {"start", "prefix/bin", "prefix/share/corvane-terminal/help"})
+        QVERIFY(dir.mkpath(QString::fromLatin1(folder)));
+    for (const QString &holder : std::as_const(holders)) {
+        if (holder.endsWith(QLatin1String(".htm"))) {
+            QVERIFY(dir.mkpath(holder));
+            continue;
+        }
+        QFile document(dir.filePath(holder + "/CVDEMO.htm"));
+        QVERIFY(document.open(QIODevice::WriteOnly));
+    }
+
+    const QString found = HelpDocuments::locate(dir.filePath("start"), dir.filePath("prefix/bin"),
+                                                QStringLiteral("CVDEMO.htm"));
+
+    QCOMPARE(QDir::cleanPath(found), dir.filePath(expected + "/CVDEMO.htm"));
 }
 
 QTEST_MAIN(tst_About)

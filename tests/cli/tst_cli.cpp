@@ -16,8 +16,12 @@ private Q_SLOTS:
     void aPortThatCannotOpenIsReportedAndFails();
     void runsAScriptOrSendsAPrintFile_data();
     void runsAScriptOrSendsAPrintFile();
+    void actionsRunInTheOrderGiven_data();
+    void actionsRunInTheOrderGiven();
     void usageErrorsExitWithTwo_data();
     void usageErrorsExitWithTwo();
+    void helpAndVersion_data();
+    void helpAndVersion();
 };
 
 namespace {
@@ -186,6 +190,46 @@ void tst_Cli::runsAScriptOrSendsAPrintFile()
     QCOMPARE(run.out, out);
 }
 
+void tst_Cli::actionsRunInTheOrderGiven_data()
+{
+    // $PRN stands for a print file that holds "<file>".
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("send, script, send")
+        << QStringList{"--send", "A", "--script", "$PRN", "--send=B"} << QByteArray("A<file>B")
+        << QByteArray("\r\nA\r\n\r\nB");
+    QTest::newRow("script before send") << QStringList{"--script", "$PRN", "--send", "A"}
+                                        << QByteArray("<file>A") << QByteArray("\r\n\r\nA");
+    QTest::newRow("get response between sends")
+        << QStringList{"--send", "A", "--get-response", "--send", "B"} << QByteArray("AB")
+        << QByteArray("\r\nA\r\n** No Responce**\r\n\r\nB");
+    QTest::newRow("a value that looks like an option")
+        << QStringList{"--send", "--script", "--send", "--get-response"}
+        << QByteArray("--script--get-response") << QByteArray("\r\n--script\r\n--get-response");
+}
+
+void tst_Cli::actionsRunInTheOrderGiven()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, out);
+    QTemporaryDir dir;
+    QFile file(dir.filePath(QStringLiteral("order.prn")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("<file>");
+    file.close();
+    actions.replaceInStrings(QStringLiteral("$PRN"), file.fileName());
+    PtyPrinter printer;
+    QVERIFY(printer.line.isValid());
+    const CliRun run =
+        runCli(QStringList{"--port", printer.line.path(), "--no-auto-query"} + actions, &printer);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(printer.received, sent);
+    QCOMPARE(run.out, out);
+}
+
 void tst_Cli::usageErrorsExitWithTwo_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -199,6 +243,10 @@ void tst_Cli::usageErrorsExitWithTwo_data()
                                  << QByteArray("octal");
     QTest::newRow("bad packet size")
         << QStringList{"--packet-size", "99999", "--break"} << QByteArray("99999");
+    QTest::newRow("stray argument") << QStringList{"--break", "stray"} << QByteArray("stray");
+    QTest::newRow("value on a switch") << QStringList{"--break=now"} << QByteArray("--break");
+    QTest::newRow("first error wins")
+        << QStringList{"--data", "9", "--help"} << QByteArray("--data wants 7 or 8");
 }
 
 void tst_Cli::usageErrorsExitWithTwo()
@@ -210,6 +258,37 @@ void tst_Cli::usageErrorsExitWithTwo()
     QCOMPARE(run.out, QByteArray());
     QVERIFY2(run.err.contains(complaint), run.err.constData());
     QVERIFY(run.err.contains("Usage: corvane-cli"));
+}
+
+void tst_Cli::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("out");
+    // Standard output starts with out rather than being all of it.
+    QTest::addColumn<bool>("start");
+    const QByteArray version = QStringLiteral("corvane-cli %1.%2.%3\n")
+                                   .arg(CORVANE_VERSION_MAJOR)
+                                   .arg(CORVANE_VERSION_MINOR)
+                                   .arg(CORVANE_VERSION_PATCH)
+                                   .toLatin1();
+    QTest::newRow("help") << QStringList{"--help"} << QByteArray("Usage: corvane-cli") << true;
+    QTest::newRow("short help after an action")
+        << QStringList{"--break", "-h"} << QByteArray("Usage: corvane-cli") << true;
+    QTest::newRow("version") << QStringList{"--version"} << version << false;
+    QTest::newRow("version before a bad value")
+        << QStringList{"--version", "--parity", "X"} << version << false;
+}
+
+// Neither runs an action: no port is opened, so nothing reaches standard error.
+void tst_Cli::helpAndVersion()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, out);
+    QFETCH(bool, start);
+    const CliRun run = runCli(arguments);
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(start ? run.out.left(out.size()) : run.out, out);
 }
 
 QTEST_GUILESS_MAIN(tst_Cli)

@@ -1,7 +1,7 @@
 #include "link/ui/ConfigScrn.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/FitFont.h"
 #include "terminal/ui/frmTerminal.h"
+#include "widgets/FitFont.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -18,7 +18,7 @@ namespace {
 struct Window
 {
     Window()
-        : window(t.terminal)
+        : window(t.session)
     {
         window.Form_Load();
     }

@@ -49,12 +49,12 @@ struct MacroPrinter
     // Macros > Program; true when the manager opened.
     bool enter()
     {
-        t.terminal.macros().DoMacros_Click();
+        t.session.DoMacros_Click();
         writesAtLoad = t.line().writes.size();
         sleepsAtLoad = t.pacer.sleeps.size();
         return manager().isLoaded();
     }
-    MacroManager &manager() { return t.terminal.macros().manager(); }
+    MacroManager &manager() { return t.session.macros().manager(); }
     // What the manager wrote since it loaded, one hex string per write.
     QStringList writes() const
     {
@@ -128,21 +128,21 @@ void tst_MacroManager::buttonsWriteTheirCommands()
 
     switch (Action(action)) {
     case Play:
-        m.MacroPlay_Click();
+        p.t.session.macroOperation(&MacroManager::MacroPlay_Click);
         break;
     case Remove:
-        m.MacroDel_Click();
+        p.t.session.macroOperation(&MacroManager::MacroDel_Click);
         break;
     case RecordTwice:
-        m.MacroRecord_Click();
+        p.t.session.macroOperation(&MacroManager::MacroRecord_Click);
         QVERIFY(m.MacroRecordActive);
         QCOMPARE(m.controls().recordCaption, QStringLiteral("End Record"));
-        m.MacroRecord_Click();
+        p.t.session.macroOperation(&MacroManager::MacroRecord_Click);
         QVERIFY(!m.MacroRecordActive);
         QCOMPARE(m.controls().recordCaption, QStringLiteral("Record"));
         break;
     case Query:
-        m.MacroQuery_Click();
+        p.t.session.macroOperation(&MacroManager::MacroQuery_Click);
         break;
     default:
         QFAIL("not a button of this table");
@@ -165,7 +165,7 @@ void tst_MacroManager::loadingResetsTheBoxesAndShowsTheListing()
     m.input().silent = false;
     m.input().prtQuery = true;
     m.input().macroName = QStringLiteral("Logo");
-    m.OKButton_Click();
+    p.t.session.macroOperation(&MacroManager::OKButton_Click);
     QVERIFY(!p.t.terminal.MacroMode);
 
     // Loaded again: Silent Record set, Print Query clear, the name back to its first text;
@@ -185,12 +185,12 @@ void tst_MacroManager::queryShowsWhatWasWaitingAheadOfTheListing()
     MacroManager &m = p.manager();
 
     p.t.line().pending = "ABCD";
-    m.MacroQuery_Click();
+    p.t.session.macroOperation(&MacroManager::MacroQuery_Click);
     QCOMPARE(m.controls().macroStatus, QStringLiteral("CD\n120   U     Demo\n"));
 
     // A refresh discards what was waiting first.
     p.t.line().pending = "ABCD";
-    m.MacroDel_Click();
+    p.t.session.macroOperation(&MacroManager::MacroDel_Click);
     QCOMPARE(m.controls().macroStatus, QStringLiteral("120   U     Demo\n"));
 }
 
@@ -199,10 +199,10 @@ void tst_MacroManager::recordingEndReadsTheBoxesAgain()
     MacroPrinter p;
     QVERIFY(p.enter());
     MacroManager &m = p.manager();
-    m.MacroRecord_Click();
+    p.t.session.macroOperation(&MacroManager::MacroRecord_Click);
     m.input().silent = false;
     m.input().macroName = QStringLiteral("Other");
-    m.MacroRecord_Click();
+    p.t.session.macroOperation(&MacroManager::MacroRecord_Click);
     QCOMPARE(p.writes().mid(0, 2),
              (QStringList{"1b1f62" + hex("Demo") + "00", "1b67021b1f6d" + hex("Other") + "00"}));
 }
@@ -221,16 +221,16 @@ void tst_MacroManager::closingDuringARecordingEndsItFirst()
     QVERIFY(p.enter());
     MacroManager &m = p.manager();
     QSignalSpy unloaded(&m, &MacroManager::unloaded);
-    m.MacroRecord_Click();
+    p.t.session.macroOperation(&MacroManager::MacroRecord_Click);
     const qsizetype before = p.t.line().calls.size();
     p.t.pacer.onSleep = [&p](int ms) {
         p.t.line().calls.append(QStringLiteral("sleep %1").arg(ms));
     };
 
     if (byOk)
-        m.OKButton_Click();
+        p.t.session.macroOperation(&MacroManager::OKButton_Click);
     else
-        m.Form_Unload();
+        p.t.session.macroOperation(&MacroManager::Form_Unload);
 
     QStringList calls;
     for (const QString &call : p.t.line().calls.mid(before)) {
@@ -247,7 +247,7 @@ void tst_MacroManager::closingDuringARecordingEndsItFirst()
     QVERIFY(!p.t.terminal.PortOpen);
 
     // Closing again (a second click on the close box) does not end macro mode twice.
-    m.Form_Unload();
+    p.t.session.macroOperation(&MacroManager::Form_Unload);
     QCOMPARE(unloaded.count(), 1);
     QCOMPARE(p.t.line().closes, 1);
 }
@@ -285,9 +285,9 @@ void tst_MacroManager::extendedStoreAsksFirst()
     p.listing = "\r\n120   E     Demo\r\n";
 
     if (action == Clear)
-        m.Clearext_Click();
+        p.t.session.macroOperation(&MacroManager::Clearext_Click);
     else
-        m.Transfer_Click();
+        p.t.session.macroOperation(&MacroManager::Transfer_Click);
 
     QCOMPARE(p.t.op.shown.size(), 1);
     QCOMPARE(p.t.op.shown.at(0).text, question);
@@ -307,10 +307,10 @@ void tst_MacroManager::helpOpensTheMacroDocument()
         QStringList paths;
     } recorder;
     MacroPrinter p;
-    p.t.terminal.help().setOpener(&recorder);
+    p.t.session.help().setOpener(&recorder);
     p.t.terminal.StartDir = QStringLiteral("/srv/printers");
     QVERIFY(p.enter());
-    p.manager().Helpme_Click();
+    p.t.session.macroOperation(&MacroManager::Helpme_Click);
     QCOMPARE(recorder.paths, QStringList{QStringLiteral("/srv/printers/CVMacro.htm")});
 }
 

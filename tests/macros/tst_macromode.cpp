@@ -88,15 +88,15 @@ void tst_MacroMode::productCheckDecidesTheMode()
     TestTerminal t;
     t.terminal.HasExtStore = true; // left over from an earlier check
     answerProductQuery(t, answer);
-    QSignalSpy loaded(&t.terminal.macros().manager(), &MacroManager::loaded);
+    QSignalSpy loaded(&t.session.macros().manager(), &MacroManager::loaded);
 
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
 
     QCOMPARE(t.terminal.MacroMode, entered);
     QCOMPARE(t.terminal.HasExtStore, extStore);
-    QCOMPARE(t.terminal.macros().manager().isLoaded(), entered);
+    QCOMPARE(t.session.macros().manager().isLoaded(), entered);
     QCOMPARE(loaded.count(), entered ? 1 : 0);
-    QCOMPARE(t.terminal.macros().manager().controls().extStoreEnabled, extStore);
+    QCOMPARE(t.session.macros().manager().controls().extStoreEnabled, extStore);
     QCOMPARE(t.terminal.controls().getrespEnabled, !entered);
     QCOMPARE(t.op.texts(), entered ? QStringList() : QStringList{Refused});
     QCOMPARE(t.line().open, entered);
@@ -114,7 +114,7 @@ void tst_MacroMode::entryDiscardsStaleInputBeforeTheQuery()
     t.terminal.PortIdle = true;
     recordSleepsAmongCalls(t);
 
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
 
     QVERIFY(t.terminal.MacroMode);
     const QStringList calls = compacted(t.line().calls);
@@ -136,7 +136,7 @@ void tst_MacroMode::refusedCheckClosesThePortButLeavesPortOpenSet()
     TestTerminal t;
     answerProductQuery(t, {});
 
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
 
     QVERIFY(!t.line().open);
     QCOMPARE(t.line().closes, 1);
@@ -147,7 +147,7 @@ void tst_MacroMode::refusedCheckClosesThePortButLeavesPortOpenSet()
     QVERIFY(t.op.shown.at(0).title.isEmpty());
 
     // A second try runs the whole check again.
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
     QCOMPARE(t.line().opens, 2);
     QCOMPARE(t.line().writes.count(QByteArray("\x05\x15", 2)), 2);
     QCOMPARE(t.op.texts(), (QStringList{Refused, Refused}));
@@ -162,16 +162,16 @@ void tst_MacroMode::programAgainWhileTheManagerIsOpen()
         if (bytes == QByteArray("\x05\x15", 2))
             t.line().pending += answer;
     };
-    MacroManager &manager = t.terminal.macros().manager();
+    MacroManager &manager = t.session.macros().manager();
     QSignalSpy loaded(&manager, &MacroManager::loaded);
     QSignalSpy raised(&manager, &MacroManager::raiseRequested);
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
     manager.input().silent = false;
 
     // A match only brings the open manager forward: it is not loaded again, so Silent
     // Record is not set again and the Extended Store controls keep their state.
     answer = "ID CMD:CV4200 FW1.07\r";
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
     QCOMPARE(loaded.count(), 1);
     QCOMPARE(raised.count(), 1);
     QVERIFY(!manager.controls().silent);
@@ -180,7 +180,7 @@ void tst_MacroMode::programAgainWhileTheManagerIsOpen()
 
     // A refusal closes the port while the manager stays open in macro mode.
     answer.clear();
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
     QCOMPARE(t.op.texts(), QStringList{Refused});
     QVERIFY(!t.line().open);
     QVERIFY(t.terminal.MacroMode);
@@ -191,14 +191,14 @@ void tst_MacroMode::macroModeHoldsThePortUntilDoneMacro()
 {
     TestTerminal t;
     answerProductQuery(t, "ID CMD:R615DX FW1.07\r");
-    t.terminal.macros().DoMacros_Click();
+    t.session.DoMacros_Click();
     QVERIFY(t.terminal.MacroMode);
 
     t.pacer.advance(60000);
     QCOMPARE(t.line().closes, 0);
     QVERIFY(t.line().open);
 
-    t.terminal.macros().DoneMacro();
+    t.session.macros().DoneMacro();
     QCOMPARE(t.line().closes, 1);
     QVERIFY(!t.terminal.PortOpen);
     QVERIFY(!t.terminal.MacroMode);
@@ -217,8 +217,7 @@ void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
 {
     TestTerminal t;
     answerProductQuery(t, "ID CMD:CV4200 FW1.07\r");
-    t.terminal.macros().DoMacros_Click();
-    MacroManager &manager = t.terminal.macros().manager();
+    t.session.DoMacros_Click();
     const int opens = t.line().opens;
 
     QTemporaryDir dir;
@@ -232,25 +231,25 @@ void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
     // without opening it again or handing it to the idle timer.
     t.terminal.input().autoQuery = false;
     t.terminal.input().commandLine = QStringLiteral("AB");
-    t.terminal.commands().SendCommand_Click();
-    t.terminal.commands().Indata_KeyPress('x');
+    t.session.SendCommand_Click();
+    t.session.Indata_KeyPress('x');
     t.terminal.input().fileName = script.fileName();
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
     QCOMPARE(t.line().opens, opens);
     QCOMPARE(t.line().writes.mid(t.line().writes.size() - 3), (QList<QByteArray>{"AB", "x", "XY"}));
     QVERIFY(!t.terminal.PortIdle);
-    manager.MacroPlay_Click();
+    t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
 
     // Auto Query reads the answer and closes the port; macro mode goes on without it, so
     // the manager's commands no longer arrive.
     t.terminal.input().autoQuery = true;
-    t.terminal.commands().SendCommand_Click();
+    t.session.SendCommand_Click();
     QVERIFY(!t.line().open);
     QVERIFY(t.terminal.MacroMode);
     QVERIFY(t.terminal.PortOpen);
     const qsizetype writes = t.line().writes.size();
-    manager.MacroPlay_Click();
+    t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.size(), writes);
 }
 

@@ -1,11 +1,10 @@
-#include "link/PortSettingsForm.h"
 #include "link/SystemPorts.h"
 #include "macros/MacroSession.h"
+#include "session/CoreWiring.h"
 #include "sim/VirtualPrinter.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "terminal/CommandSender.h"
-#include "terminal/Terminal.h"
 
 #include <QTest>
 
@@ -32,7 +31,9 @@ namespace {
 struct SimMacros
 {
     explicit SimMacros(const QString &model = QStringLiteral("CV4200"))
-        : terminal(ports, op, pacer, pacer)
+        : core(ports, op, pacer, pacer)
+        , terminal(core.terminal)
+        , session(core.session)
     {
         terminal.Settings.IOPort = QStringLiteral("SIM");
         printer().setModel(model);
@@ -41,12 +42,12 @@ struct SimMacros
     }
 
     VirtualPrinter &printer() { return ports.virtualPrinter(); }
-    MacroManager &manager() { return terminal.macros().manager(); }
+    MacroManager &manager() { return session.macros().manager(); }
     void send(const QString &line)
     {
         terminal.input().autoQuery = false;
         terminal.input().commandLine = line;
-        terminal.commands().SendCommand_Click();
+        session.SendCommand_Click();
     }
     QStringList storedNames()
     {
@@ -59,7 +60,9 @@ struct SimMacros
     SystemPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal;
+    CoreWiring core;
+    Terminal &terminal;
+    Session &session;
     QStringList trace;
 };
 
@@ -68,25 +71,25 @@ struct SimMacros
 void tst_MacroVirtualPrinter::recordPlayAndRemove()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     QVERIFY(s.terminal.MacroMode);
     QVERIFY(!s.terminal.HasExtStore);
     MacroManager &m = s.manager();
     QCOMPARE(m.controls().macroStatus, QString());
 
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Hello<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QCOMPARE(s.printer().macros().first().data, QByteArray("Hello\n"));
     // Silent: recorded, not printed.
     QVERIFY(!s.printer().paperText().contains("Hello"));
     QCOMPARE(m.controls().macroStatus, QStringLiteral("6      U      Demo\n"));
 
-    m.MacroPlay_Click();
+    s.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(s.printer().paperText(), QByteArray("Hello\n"));
 
-    m.MacroDel_Click();
+    s.session.macroOperation(&MacroManager::MacroDel_Click);
     QVERIFY(s.printer().macros().isEmpty());
     QVERIFY(!m.controls().macroStatus.contains(QLatin1String("Demo")));
 }
@@ -94,14 +97,14 @@ void tst_MacroVirtualPrinter::recordPlayAndRemove()
 void tst_MacroVirtualPrinter::recordingStartedSilentEndsAsAPrintingOne()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Total<10>"));
     m.input().silent = false;
     m.input().macroName = QStringLiteral("Tail");
     s.trace.clear();
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     // The end reads the boxes again: the printing end and the new name.
     QCOMPARE(s.trace.mid(0, 2), (QStringList{QStringLiteral("end printing recording"),
                                              QStringLiteral("name recording \"Tail\"")}));
@@ -111,18 +114,18 @@ void tst_MacroVirtualPrinter::recordingStartedSilentEndsAsAPrintingOne()
 void tst_MacroVirtualPrinter::printingRecordAndPrintQuery()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     m.input().silent = false;
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Logo<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     // Printed while it was recorded.
     QCOMPARE(s.printer().paperText(), QByteArray("Logo\n"));
 
     m.input().prtQuery = true;
-    m.MacroQuery_Click();
+    s.session.macroOperation(&MacroManager::MacroQuery_Click);
     QVERIFY(m.controls().macroStatus.contains(QLatin1String("Demo")));
     QVERIFY(s.printer().paperText().contains("Size   Type   Name"));
 }
@@ -130,20 +133,19 @@ void tst_MacroVirtualPrinter::printingRecordAndPrintQuery()
 void tst_MacroVirtualPrinter::emptyNameStillSendsTheCommand()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     s.manager().input().macroName.clear();
-    s.manager().MacroDel_Click();
+    s.session.macroOperation(&MacroManager::MacroDel_Click);
     QVERIFY(s.trace.contains(QStringLiteral("remove \"\": not in the User Store")));
 }
 
 void tst_MacroVirtualPrinter::closingDuringARecordingStoresIt()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
-    MacroManager &m = s.manager();
-    m.MacroRecord_Click();
+    s.session.DoMacros_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Bye<10>"));
-    m.Form_Unload();
+    s.session.macroOperation(&MacroManager::Form_Unload);
     QVERIFY(!s.printer().recording());
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QVERIFY(!s.terminal.MacroMode);
@@ -166,25 +168,25 @@ void tst_MacroVirtualPrinter::extendedStoreTransferAndClear()
     QFETCH(Operator::Answer, answer);
     QFETCH(bool, extStore);
     SimMacros s(model);
-    s.terminal.macros().DoMacros_Click();
+    s.session.DoMacros_Click();
     MacroManager &m = s.manager();
     QCOMPARE(m.controls().extStoreEnabled, extStore);
     if (!extStore)
         return; // the window keeps both buttons disabled
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Logo<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
 
     const bool ok = answer == Operator::Answer::Ok;
     s.op.answers = {answer};
-    m.Transfer_Click();
+    s.session.macroOperation(&MacroManager::Transfer_Click);
     QCOMPARE(s.printer().macros().first().store,
              ok ? VirtualPrinter::Store::Extended : VirtualPrinter::Store::User);
     QCOMPARE(m.controls().macroStatus,
              ok ? QStringLiteral("5      E      Demo\n") : QStringLiteral("5      U      Demo\n"));
 
     s.op.answers = {answer};
-    m.Clearext_Click();
+    s.session.macroOperation(&MacroManager::Clearext_Click);
     QCOMPARE(s.printer().macros().isEmpty(), ok);
     QCOMPARE(m.controls().macroStatus.isEmpty(), ok);
 }
@@ -192,16 +194,15 @@ void tst_MacroVirtualPrinter::extendedStoreTransferAndClear()
 void tst_MacroVirtualPrinter::settingsDialogDropsLaterCommands()
 {
     SimMacros s;
-    s.terminal.macros().DoMacros_Click();
-    MacroManager &m = s.manager();
-    m.MacroRecord_Click();
+    s.session.DoMacros_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
     s.send(QStringLiteral("Logo<10>"));
-    m.MacroRecord_Click();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
 
-    PortSettingsForm::closeHeldPort(s.terminal);
+    QVERIFY(s.session.MSettings_Click());
     s.trace.clear();
-    m.MacroPlay_Click();
-    m.MacroDel_Click();
+    s.session.macroOperation(&MacroManager::MacroPlay_Click);
+    s.session.macroOperation(&MacroManager::MacroDel_Click);
     QVERIFY(s.trace.isEmpty());
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QVERIFY(s.printer().paperText().isEmpty());

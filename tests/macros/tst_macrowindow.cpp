@@ -1,8 +1,8 @@
 #include "macros/MacroSession.h"
 #include "macros/ui/frmMacro.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/FitFont.h"
 #include "terminal/ui/frmTerminal.h"
+#include "widgets/FitFont.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -53,7 +53,7 @@ struct Fixture
     }
 
     TestTerminal t;
-    frmTerminal window{t.terminal};
+    frmTerminal window{t.session};
     QByteArray product;
 };
 

@@ -40,7 +40,7 @@ void tst_PauseWindow::pauseShowsTheSecondsLeftThenHides()
     file.close();
 
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.setEndProgram([] {});
     window.Form_Load();
     window.show();
@@ -68,7 +68,7 @@ void tst_PauseWindow::pauseShowsTheSecondsLeftThenHides()
 void tst_PauseWindow::anEmptyNameFocusesTheScriptFileBox()
 {
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.setEndProgram([] {});
     window.Form_Load();
     window.show();
@@ -87,7 +87,7 @@ void tst_PauseWindow::closingThePauseWindowEndsThePause()
     file.close();
 
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     window.setEndProgram([] {});
     window.Form_Load();
     window.show();

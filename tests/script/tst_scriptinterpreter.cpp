@@ -1,6 +1,7 @@
 #include "script/ScriptRunner.h"
 #include "support/TestTerminal.h"
 #include "terminal/CommandEncoding.h"
+#include "terminal/CommandSender.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,7 +58,7 @@ void tst_ScriptInterpreter::fillFolder(Folder &folder)
 void tst_ScriptInterpreter::runScript(TestTerminal &t, const QString &boxText)
 {
     t.terminal.input().fileName = boxText;
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
 }
 
 namespace {
@@ -297,7 +298,7 @@ void tst_ScriptInterpreter::runSendsAndEchoes()
     QCOMPARE(texts, messages);
     QVERIFY(t.terminal.controls().sendCommandEnabled);
     QVERIFY(t.terminal.controls().getrespEnabled);
-    QVERIFY(t.terminal.OutBuf.isEmpty());
+    QVERIFY(t.terminal.commands().OutBuf().isEmpty());
 }
 
 void tst_ScriptInterpreter::pauseCountsDownOneSecondAtATime()
@@ -350,7 +351,7 @@ void tst_ScriptInterpreter::aCancelledPacketEndsTheRun()
     QCOMPARE(t.op.texts(), QStringList{"Unable to output data. Press OK to continue."});
     // A was echoed; B filled the packet that was refused; nothing more was read.
     QCOMPARE(t.transcript, QStringLiteral("\r\nA"));
-    QVERIFY(t.terminal.OutBuf.isEmpty());
+    QVERIFY(t.terminal.commands().OutBuf().isEmpty());
     QVERIFY(t.terminal.controls().sendCommandEnabled);
 }
 
@@ -380,7 +381,7 @@ void tst_ScriptInterpreter::nestingDeeperThan32RunsIsRefused()
     runScript(t, folder.path(QStringLiteral("d1.dmo")));
     QCOMPARE(t.op.texts(), QStringList{"Recursive DO Press OK to continue"});
     QCOMPARE(t.line().received, digits(33).mid(1));
-    QVERIFY(t.terminal.scripts().chain().isEmpty());
+    QVERIFY(t.session.scripts().chain().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptInterpreter)

@@ -52,7 +52,7 @@ void tst_ScriptRunner::historyHoldsEachNameOnceMostRecentFirst()
     TestTerminal t;
     for (const QString &name : {a, b, a, lower}) {
         t.terminal.input().fileName = name;
-        t.terminal.scripts().SendScript_Click();
+        t.session.SendScript_Click();
     }
     QCOMPARE(t.terminal.controls().scriptHistory, QStringList({lower, a, b}));
     QCOMPARE(t.terminal.controls().fileName, lower);
@@ -63,7 +63,7 @@ void tst_ScriptRunner::anEmptyNameIsRefused()
 {
     TestTerminal t;
     QSignalSpy focus(&t.terminal, &Terminal::focusScriptFile);
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
     QCOMPARE(t.op.texts(), QStringList{"You must select a Script File."});
     QCOMPARE(t.op.shown.first().buttons, Operator::Buttons::Ok);
     QCOMPARE(focus.count(), 1);
@@ -105,14 +105,14 @@ void tst_ScriptRunner::aRunThatCannotStartTouchesNothing()
     TestTerminal t;
     t.terminal.input().fileName = m_dir->filePath(file);
     t.terminal.input().packSize = packSize;
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
     QStringList texts = t.op.texts();
     texts.replaceInStrings(m_dir->path(), QStringLiteral("$DIR"));
     QCOMPARE(texts, QStringList{message});
     QCOMPARE(t.line().opens, 0);
     QVERIFY(t.transcript.isEmpty());
     QVERIFY(t.terminal.controls().sendCommandEnabled);
-    QCOMPARE(t.terminal.scripts().unreadableFiles(), file == "missing.dmo" ? 1 : 0);
+    QCOMPARE(t.session.scripts().unreadableFiles(), file == "missing.dmo" ? 1 : 0);
 }
 
 void tst_ScriptRunner::aRunPreparesThePortAndDisablesTheButtons()
@@ -128,7 +128,7 @@ void tst_ScriptRunner::aRunPreparesThePortAndDisablesTheButtons()
             !t.terminal.controls().sendCommandEnabled && !t.terminal.controls().getrespEnabled;
         idleDuringRun = t.terminal.PortIdle;
     };
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
     QVERIFY(disabledDuringRun);
     QVERIFY(!idleDuringRun);
     QVERIFY(t.terminal.controls().sendCommandEnabled);
@@ -150,7 +150,7 @@ void tst_ScriptRunner::macroModeLeavesThePortAlone()
     t.terminal.PortIdle = false;
     const int opens = t.line().opens;
     t.terminal.input().fileName = path;
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
     QCOMPARE(t.line().opens, opens);
     QVERIFY(!t.terminal.PortIdle);
     QCOMPARE(t.line().received, QByteArray("AB"));
@@ -162,12 +162,12 @@ void tst_ScriptRunner::fileDialogKeepsItsLastName()
     QSignalSpy focus(&t.terminal, &Terminal::focusInteractive);
     t.op.files = {std::nullopt, QStringLiteral("/demo/first.dmo"), std::nullopt};
     t.terminal.input().fileName = QStringLiteral("typed.dmo");
-    t.terminal.scripts().GetFileName_Click();
+    t.session.GetFileName_Click();
     QCOMPARE(t.terminal.controls().fileName, QString());
-    t.terminal.scripts().GetFileName_Click();
+    t.session.GetFileName_Click();
     QCOMPARE(t.terminal.controls().fileName, QStringLiteral("/demo/first.dmo"));
     t.terminal.input().fileName = QStringLiteral("typed.dmo");
-    t.terminal.scripts().GetFileName_Click();
+    t.session.GetFileName_Click();
     QCOMPARE(t.terminal.controls().fileName, QStringLiteral("/demo/first.dmo"));
     QCOMPARE(focus.count(), 3);
     const Operator::FileRequest &request = t.op.requests.first();
@@ -189,11 +189,11 @@ void tst_ScriptRunner::sendScriptIsIgnoredWhileSendDataWaits()
             return;
         // A click on Send Script while the printer refuses the packet.
         t.terminal.input().fileName = other;
-        t.terminal.scripts().SendScript_Click();
+        t.session.SendScript_Click();
         t.terminal.input().fileName = outer;
         t.line().acceptPerWrite = -1;
     };
-    t.terminal.scripts().SendScript_Click();
+    t.session.SendScript_Click();
     QCOMPARE(t.line().received, QByteArray("ABC"));
     QCOMPARE(t.terminal.controls().scriptHistory, QStringList{outer});
 }
@@ -215,9 +215,9 @@ void tst_ScriptRunner::loopRunsUntilBreakAndFinishesThePass()
         if (order.isEmpty() || order.last() != QStringLiteral("sleep 200"))
             return;
         if (++passes == 2)
-            t.terminal.DoBreak_Click();
+            t.session.DoBreak_Click();
     };
-    t.terminal.scripts().LoopButton_Click();
+    t.session.LoopButton_Click();
     QVERIFY(!t.terminal.LoopActive);
     QVERIFY(t.terminal.controls().breakEnabled);
     QCOMPARE(order, QStringList({"write A", "sleep 200", "read", "write A", "sleep 200",

@@ -1,10 +1,10 @@
 #include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
 #include "sim/VirtualPrinter.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "terminal/CommandSender.h"
 #include "terminal/ResponseReader.h"
-#include "terminal/Terminal.h"
 
 #include <QTest>
 
@@ -14,7 +14,9 @@ namespace {
 struct SimTerminal
 {
     SimTerminal()
-        : terminal(ports, op, pacer, pacer)
+        : core(ports, op, pacer, pacer)
+        , terminal(core.terminal)
+        , session(core.session)
     {
         terminal.Settings.IOPort = QStringLiteral("SIM");
         QObject::connect(&terminal, &Terminal::transcriptAppended, &terminal,
@@ -31,7 +33,9 @@ struct SimTerminal
     SystemPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal;
+    CoreWiring core;
+    Terminal &terminal;
+    Session &session;
     QString transcript;
 };
 
@@ -147,15 +151,15 @@ void tst_SimPort::getResponseShowsTheStatusMessage()
     t.ports.virtualPrinter().setDrawerOpen(2, true);
     t.terminal.input().autoQuery = autoQuery;
     t.terminal.input().commandLine = command;
-    t.terminal.commands().SendCommand_Click();
+    t.session.SendCommand_Click();
     if (!autoQuery) {
         QVERIFY(!t.transcript.contains(QLatin1String("**")));
-        t.terminal.responses().Getresp_Click();
+        t.session.Getresp_Click();
     }
     QVERIFY2(t.transcript.endsWith(shown), qPrintable(t.transcript));
     QVERIFY(t.op.shown.isEmpty());
     // Asked again with nothing sent, the printer has nothing more to say.
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QVERIFY(t.transcript.endsWith(QLatin1String("\r\n** No Responce**\r\n")));
 }
 

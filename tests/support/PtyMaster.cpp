@@ -3,9 +3,7 @@
 #include <QDeadlineTimer>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <poll.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 namespace {
@@ -21,39 +19,22 @@ int waitFor(int fd, short events, const QDeadlineTimer &deadline)
 
 PtyMaster::PtyMaster()
 {
-    m_fd = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (m_fd < 0)
-        return;
-    if (::grantpt(m_fd) != 0 || ::unlockpt(m_fd) != 0) {
-        close();
-        return;
-    }
-    termios raw{};
-    if (::tcgetattr(m_fd, &raw) == 0) {
-        ::cfmakeraw(&raw);
-        ::tcsetattr(m_fd, TCSANOW, &raw);
-    }
-    if (const char *name = ::ptsname(m_fd))
-        m_path = QString::fromLocal8Bit(name);
-}
-
-PtyMaster::~PtyMaster()
-{
-    close();
+    m_pty.open(PseudoTerminal::NonBlocking);
 }
 
 bool PtyMaster::write(const QByteArray &bytes, int deadlineMs)
 {
     const QDeadlineTimer deadline(deadlineMs);
     qsizetype done = 0;
-    while (m_fd >= 0 && done < bytes.size()) {
-        const ssize_t n = ::write(m_fd, bytes.constData() + done, size_t(bytes.size() - done));
+    while (m_pty.isOpen() && done < bytes.size()) {
+        const ssize_t n =
+            ::write(m_pty.master(), bytes.constData() + done, size_t(bytes.size() - done));
         if (n > 0) {
             done += n;
         } else if (errno == EAGAIN || errno == EINTR) {
             if (deadline.hasExpired())
                 return false;
-            waitFor(m_fd, POLLOUT, deadline);
+            waitFor(m_pty.master(), POLLOUT, deadline);
         } else {
             return false;
         }
@@ -66,9 +47,9 @@ QByteArray PtyMaster::read(qsizetype count, int deadlineMs)
     const QDeadlineTimer deadline(deadlineMs);
     QByteArray got;
     char buffer[4096];
-    while (m_fd >= 0 && got.size() < count) {
+    while (m_pty.isOpen() && got.size() < count) {
         const size_t want = size_t(qMin<qsizetype>(sizeof buffer, count - got.size()));
-        const ssize_t n = ::read(m_fd, buffer, want);
+        const ssize_t n = ::read(m_pty.master(), buffer, want);
         if (n > 0) {
             got.append(buffer, n);
             continue;
@@ -76,7 +57,7 @@ QByteArray PtyMaster::read(qsizetype count, int deadlineMs)
         // EIO: the device end is closed, so nothing more can come.
         if (n == 0 || (errno != EAGAIN && errno != EINTR) || deadline.hasExpired())
             break;
-        waitFor(m_fd, POLLIN, deadline);
+        waitFor(m_pty.master(), POLLIN, deadline);
     }
     return got;
 }
@@ -86,7 +67,7 @@ QByteArray PtyMaster::drain()
     QByteArray got;
     char buffer[4096];
     for (;;) {
-        const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(m_pty.master(), buffer, sizeof buffer);
         if (n <= 0)
             return got;
         got.append(buffer, n);
@@ -96,13 +77,11 @@ QByteArray PtyMaster::drain()
 termios PtyMaster::lineSettings() const
 {
     termios t{};
-    ::tcgetattr(m_fd, &t);
+    ::tcgetattr(m_pty.master(), &t);
     return t;
 }
 
 void PtyMaster::close()
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_pty.close();
 }

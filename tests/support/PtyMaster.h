@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/PseudoTerminal.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -11,13 +13,10 @@ class PtyMaster
 {
 public:
     PtyMaster();
-    ~PtyMaster();
-    PtyMaster(const PtyMaster &) = delete;
-    PtyMaster &operator=(const PtyMaster &) = delete;
 
-    bool isValid() const { return m_fd >= 0 && !m_path.isEmpty(); }
+    bool isValid() const { return m_pty.isOpen(); }
     // "/dev/pts/N".
-    QString path() const { return m_path; }
+    QString path() const { return m_pty.path(); }
 
     // Writes all of bytes, waiting for room at most deadlineMs; false when it ran out.
     bool write(const QByteArray &bytes, int deadlineMs = 5000);
@@ -31,6 +30,5 @@ public:
     void close();
 
 private:
-    int m_fd = -1;
-    QString m_path;
+    PseudoTerminal m_pty;
 };

@@ -49,7 +49,9 @@ public:
             m_line.onWait(firstWaitMs);
         if (m_line.pending.isEmpty() && m_line.onEmptyRead)
             m_line.onEmptyRead();
-        const QByteArray part = m_line.pending.left(count);
+        const qsizetype limit =
+            m_line.readLimit < 0 ? count : qMin<qsizetype>(count, m_line.readLimit);
+        const QByteArray part = m_line.pending.left(limit);
         m_line.pending.remove(0, part.size());
         return part;
     }

@@ -14,7 +14,7 @@
 struct ScriptedLine
 {
     // Every call, in order: "open baud=...", "close", "flow 2", "write 414243",
-    // "read 1 1000 100", "break on", "break off".
+    // "read 65536 1000 0", "break on", "break off".
     QStringList calls;
     // Bytes the printer received, all writes joined.
     QByteArray received;
@@ -22,6 +22,9 @@ struct ScriptedLine
     QList<QByteArray> writes;
     // Bytes waiting to be read.
     QByteArray pending;
+    // The most bytes one read returns, as a line delivering an answer in pieces;
+    // negative returns all that is pending.
+    qsizetype readLimit = -1;
     // Bytes a write takes; negative takes everything.
     qint64 acceptPerWrite = -1;
     bool canOpen = true;

@@ -1,7 +1,9 @@
 #include "support/TestTerminal.h"
 
 TestTerminal::TestTerminal()
-    : terminal(ports, op, pacer, pacer)
+    : core(ports, op, pacer, pacer)
+    , terminal(core.terminal)
+    , session(core.session)
 {
     QObject::connect(&terminal, &Terminal::transcriptAppended, &terminal,
                      [this](const QString &text) { transcript += text; });

@@ -1,14 +1,14 @@
 #pragma once
 
+#include "session/CoreWiring.h"
 #include "support/ScriptedPorts.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
-#include "terminal/Terminal.h"
 
 #include <QString>
 
-// A terminal core wired to a scripted line, a scripted operator and a virtual clock, with
-// every transcript text collected.
+// A terminal core and its session wired to a scripted line, a scripted operator and a
+// virtual clock, with every transcript text collected.
 struct TestTerminal
 {
     TestTerminal();
@@ -16,7 +16,9 @@ struct TestTerminal
     ScriptedPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal;
+    CoreWiring core;
+    Terminal &terminal;
+    Session &session;
     QString transcript;
 
     ScriptedLine &line() { return ports.line; }

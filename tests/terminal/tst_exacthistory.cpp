@@ -31,7 +31,7 @@ namespace {
 struct Window
 {
     Window()
-        : form(t.terminal)
+        : form(t.session)
     {
         form.setEndProgram([] {});
         form.Form_Load();

@@ -23,7 +23,7 @@ namespace {
 struct Window
 {
     Window()
-        : form(t.terminal)
+        : form(t.session)
     {
         form.show();
     }

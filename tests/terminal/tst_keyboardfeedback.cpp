@@ -46,7 +46,7 @@ namespace {
 struct Window
 {
     Window()
-        : form(t.terminal)
+        : form(t.session)
     {
         form.setEndProgram([] {});
         form.Form_Load();
@@ -94,9 +94,10 @@ void tst_KeyboardFeedback::virtualPrinterOpensWithoutTakingTheKeyboard()
     SystemPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal(ports, op, pacer, pacer);
+    CoreWiring core(ports, op, pacer, pacer);
+    Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = QStringLiteral("SIM");
-    frmTerminal form(terminal);
+    frmTerminal form(core.session);
     form.setEndProgram([] {});
     VirtualPrinterWindow::showOnFirstOpen(ports, &form);
     form.show();
@@ -124,8 +125,9 @@ void tst_KeyboardFeedback::virtualPrinterCanBeShownAgain()
     SystemPorts ports;
     TestOperator op;
     TestPacer pacer;
-    Terminal terminal(ports, op, pacer, pacer);
-    frmTerminal form(terminal);
+    CoreWiring core(ports, op, pacer, pacer);
+    Terminal &terminal = core.terminal;
+    frmTerminal form(core.session);
     form.setEndProgram([] {});
     QObject::connect(&form, &frmTerminal::virtualPrinterRequested, &form,
                      [&] { VirtualPrinterWindow::showAgain(ports, &form); });

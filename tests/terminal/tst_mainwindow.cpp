@@ -1,7 +1,7 @@
 #include "support/TestTerminal.h"
-#include "terminal/ui/FitFont.h"
-#include "terminal/ui/Twips.h"
 #include "terminal/ui/frmTerminal.h"
+#include "widgets/FitFont.h"
+#include "widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -55,7 +55,7 @@ void tst_MainWindow::initTestCase()
 void tst_MainWindow::init()
 {
     m_t = std::make_unique<TestTerminal>();
-    m_window = std::make_unique<frmTerminal>(m_t->terminal);
+    m_window = std::make_unique<frmTerminal>(m_t->session);
     m_window->setEndProgram([] {});
     m_window->Form_Load();
     m_window->show();

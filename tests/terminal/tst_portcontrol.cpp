@@ -119,7 +119,7 @@ void tst_PortControl::breakHoldsTheLineForOneSecond()
     t.terminal.LoopActive = true;
     QStringList captions;
     t.pacer.onSleep = [&](int) { captions.append(t.terminal.controls().breakCaption); };
-    t.terminal.DoBreak_Click();
+    t.session.DoBreak_Click();
     QVERIFY(!t.terminal.LoopActive);
     QCOMPARE(t.pacer.sleeps, QList<int>{1000});
     QCOMPARE(captions, QStringList{QStringLiteral("Wait")});

@@ -1,6 +1,8 @@
 #include "support/TestTerminal.h"
 #include "terminal/ResponseReader.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Get Response: the waits, the display of each byte in each mode, the status messages and
@@ -13,7 +15,9 @@ private Q_SLOTS:
     void showsTheAnswer();
     void readsWithTheLongWaitFirstThenClosesThePort_data();
     void readsWithTheLongWaitFirstThenClosesThePort();
-    void aModeSwitchMidAnswerTakesEffectFromTheNextByte();
+    void aModeSwitchMidAnswerTakesEffectFromTheNextChunk();
+    void everySplitOfAnAnswerGivesTheSameTranscriptAndLog_data();
+    void everySplitOfAnAnswerGivesTheSameTranscriptAndLog();
 };
 
 void tst_ResponseReader::showsTheAnswer_data()
@@ -65,7 +69,7 @@ void tst_ResponseReader::showsTheAnswer()
     TestTerminal t;
     t.terminal.input().displayMode = mode;
     t.line().pending = answer;
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.transcript, shown);
     QCOMPARE(t.terminal.Term.text(), shown);
 }
@@ -85,25 +89,78 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     int focused = 0;
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
     t.line().pending = "OK";
-    t.terminal.responses().Getresp_Click();
+    t.line().readLimit = 1;
+    t.session.Getresp_Click();
     QCOMPARE(t.line().calls,
-             QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2", "read 1 1000 100",
-                          "read 1 10 10", "read 1 10 10", "close"}));
+             QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2", "read 65536 1000 0",
+                          "read 65536 10 0", "read 65536 10 0", "close"}));
     QCOMPARE(t.pacer.restarts, 1);
     QCOMPARE(t.terminal.PortIdle, !macroMode);
     QCOMPARE(focused, 1);
 }
 
-void tst_ResponseReader::aModeSwitchMidAnswerTakesEffectFromTheNextByte()
+void tst_ResponseReader::aModeSwitchMidAnswerTakesEffectFromTheNextChunk()
 {
     TestTerminal t;
     t.line().pending = "AB\x1b";
+    t.line().readLimit = 1;
     t.pacer.onEvents = [&](int) {
         if (t.transcript.endsWith(QLatin1Char('A')))
             t.terminal.input().displayMode = DisplayMode::Hex;
     };
-    t.terminal.responses().Getresp_Click();
+    t.session.Getresp_Click();
     QCOMPARE(t.transcript, QStringLiteral("\r\nA<42><1B>"));
+}
+
+void tst_ResponseReader::everySplitOfAnAnswerGivesTheSameTranscriptAndLog_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<DisplayMode>("mode");
+
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(char(b));
+    QTest::newRow("status answer, Normal") << QByteArray("\x06\x08rest") << DisplayMode::Normal;
+    QTest::newRow("status answer, Hex") << QByteArray("\x15\x04\r\n") << DisplayMode::Hex;
+    QTest::newRow("every byte, Normal") << everyByte << DisplayMode::Normal;
+    QTest::newRow("every byte, Dec") << everyByte << DisplayMode::Dec;
+    QTest::newRow("long answer, Normal")
+        << QByteArray("line one\r\n").repeated(3000) << DisplayMode::Normal;
+}
+
+// The answer delivered whole, byte by byte and in uneven pieces: the transcript and the log
+// must not tell the difference.
+void tst_ResponseReader::everySplitOfAnAnswerGivesTheSameTranscriptAndLog()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(DisplayMode, mode);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString wholeTranscript;
+    QByteArray wholeLog;
+    for (const qsizetype limit :
+         {qsizetype(-1), qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(4096)}) {
+        TestTerminal t;
+        const QString logPath = dir.filePath(QStringLiteral("split%1.log").arg(limit));
+        QVERIFY(!t.terminal.Log.open(logPath));
+        t.terminal.input().displayMode = mode;
+        t.line().pending = answer;
+        t.line().readLimit = limit;
+        t.session.Getresp_Click();
+        t.terminal.Log.close();
+        QFile log(logPath);
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        const QByteArray logged = log.readAll();
+        QCOMPARE(logged, t.transcript.toLatin1());
+        if (limit < 0) {
+            wholeTranscript = t.transcript;
+            wholeLog = logged;
+            QVERIFY(wholeTranscript.startsWith(QStringLiteral("\r\n")));
+            continue;
+        }
+        QCOMPARE(t.transcript, wholeTranscript);
+        QCOMPARE(logged, wholeLog);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ResponseReader)

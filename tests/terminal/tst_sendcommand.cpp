@@ -43,7 +43,7 @@ QList<int> requestedSizes(const ScriptedLine &line)
 void sendLine(TestTerminal &t, const QString &line)
 {
     t.terminal.input().commandLine = line;
-    t.terminal.commands().SendCommand_Click();
+    t.session.SendCommand_Click();
 }
 
 } // namespace
@@ -53,11 +53,10 @@ void tst_SendCommand::sendDataAsksForMoreOnlyWhenWritesFail()
     TestTerminal t;
     t.terminal.preparePort();
     t.line().acceptPerWrite = 3;
-    t.terminal.OutBuf = "0123456789";
-    t.terminal.commands().Send_Data();
+    const QByteArray left = t.terminal.commands().Send_Data("0123456789");
     QCOMPARE(requestedSizes(t.line()), QList<int>({10, 7, 4, 1}));
     QCOMPARE(t.line().received, QByteArray("0123456789"));
-    QVERIFY(t.terminal.OutBuf.isEmpty());
+    QVERIFY(left.isEmpty());
     QVERIFY(t.pacer.sleeps.isEmpty());
     QVERIFY(t.op.shown.isEmpty());
     QCOMPARE(t.terminal.commands().cancelledOutputs(), 0);
@@ -89,8 +88,7 @@ void tst_SendCommand::sendDataRetriesUntilTheOperatorGivesUp()
     t.op.answers = answers;
     if (recoverOnOk)
         t.op.onMessage = [&](const TestOperator::Shown &) { t.line().acceptPerWrite = -1; };
-    t.terminal.OutBuf = "ABC";
-    t.terminal.commands().Send_Data();
+    const QByteArray notSent = t.terminal.commands().Send_Data("ABC");
 
     QCOMPARE(requestedSizes(t.line()).size(), writes);
     const int boxes = int(answers.size());
@@ -100,7 +98,7 @@ void tst_SendCommand::sendDataRetriesUntilTheOperatorGivesUp()
     // 100 ms between tries, with an event pass before each sleep.
     QCOMPARE(t.pacer.sleeps, QList<int>(boxes * 20, 100));
     QCOMPARE(t.pacer.eventPasses, boxes * 20);
-    QCOMPARE(t.terminal.OutBuf, left);
+    QCOMPARE(notSent, left);
     QCOMPARE(t.terminal.commands().cancelledOutputs(), left.isEmpty() ? 0 : 1);
     QCOMPARE(t.line().received, left.isEmpty() ? QByteArray("ABC") : QByteArray());
 }
@@ -112,11 +110,11 @@ void tst_SendCommand::theNextCommandDropsBytesGivenUpOn()
     t.line().acceptPerWrite = 0;
     t.op.answers = {Operator::Answer::Cancel};
     sendLine(t, QStringLiteral("OLD"));
-    QCOMPARE(t.terminal.OutBuf, QByteArray("OLD"));
+    QCOMPARE(t.terminal.commands().OutBuf(), QByteArray("OLD"));
     t.line().acceptPerWrite = -1;
     sendLine(t, QStringLiteral("NEW"));
     QCOMPARE(t.line().received, QByteArray("NEW"));
-    QVERIFY(t.terminal.OutBuf.isEmpty());
+    QVERIFY(t.terminal.commands().OutBuf().isEmpty());
 }
 
 void tst_SendCommand::aClickDuringASendIsIgnored_data()
@@ -140,16 +138,16 @@ void tst_SendCommand::aClickDuringASendIsIgnored()
         clicked = true;
         t.line().acceptPerWrite = -1;
         t.terminal.input().commandLine = QStringLiteral("XY");
-        t.terminal.commands().SendCommand_Click();
+        t.session.SendCommand_Click();
         // Keystrokes still go out at once.
-        t.terminal.commands().Indata_KeyPress('k');
+        t.session.Indata_KeyPress('k');
     };
     sendLine(t, QStringLiteral("AB"));
     QVERIFY(clicked);
     QCOMPARE(t.line().received, QByteArray("kAB"));
     QCOMPARE(t.terminal.controls().commandHistory, QStringList{QStringLiteral("AB")});
     QVERIFY(!t.transcript.contains(QLatin1String("XY")));
-    QVERIFY(t.terminal.OutBuf.isEmpty());
+    QVERIFY(t.terminal.commands().OutBuf().isEmpty());
     QVERIFY(t.op.shown.isEmpty());
 }
 
@@ -213,7 +211,7 @@ void tst_SendCommand::autoQueryClosesThePortAndReadsTheAnswer()
     const QString open = QStringLiteral("open baud=19200 parity=N data=8 stop=1");
     QCOMPARE(t.line().calls,
              QStringList({open, "flow 2", "write 1d7201", "close", open, "flow 2",
-                          "read 1 1000 100", "read 1 10 10", "read 1 10 10", "close"}));
+                          "read 65536 1000 0", "read 65536 10 0", "close"}));
     QCOMPARE(t.pacer.sleeps, QList<int>{100});
     QCOMPARE(t.transcript,
              QStringLiteral("\r\n[GS]r[SOH]\r\n[ACK][BS]\r\n**Cover is Closed**\r\n"));
@@ -268,7 +266,7 @@ void tst_SendCommand::macroModeLeavesThePortToTheMacros()
     // Auto Query still reads the answer: it reopens the port and closes it again.
     QCOMPARE(t.line().opens, autoQuery ? 2 : 1);
     QCOMPARE(t.pacer.restarts, restarts + (autoQuery ? 1 : 0));
-    t.terminal.commands().Indata_KeyPress('x');
+    t.session.Indata_KeyPress('x');
     QCOMPARE(t.line().opens, autoQuery ? 2 : 1);
     QVERIFY(!t.terminal.PortIdle);
 }
@@ -296,14 +294,14 @@ void tst_SendCommand::keysGoOutAtOnce()
     TestTerminal t;
     int clears = 0;
     connect(&t.terminal, &Terminal::interactiveCleared, this, [&] { ++clears; });
-    t.terminal.commands().Indata_KeyPress(quint8(key));
+    t.session.Indata_KeyPress(quint8(key));
     QCOMPARE(t.line().received, sent);
     QCOMPARE(t.line().writes.size(), sent.size());
     QCOMPARE(t.transcript, echo);
     QCOMPARE(clears, cleared ? 1 : 0);
     QCOMPARE(t.line().opens, 1);
     QVERIFY(t.terminal.PortIdle);
-    QVERIFY(t.terminal.OutBuf.isEmpty());
+    QVERIFY(t.terminal.commands().OutBuf().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_SendCommand)

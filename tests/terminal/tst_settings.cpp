@@ -1,7 +1,7 @@
 #include "support/TestTerminal.h"
 #include "terminal/SettingsStore.h"
-#include "terminal/ui/Twips.h"
 #include "terminal/ui/frmTerminal.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -65,7 +65,7 @@ struct Window
     }
 
     TestTerminal t;
-    frmTerminal window{t.terminal};
+    frmTerminal window{t.session};
     int ended = 0;
 };
 

@@ -33,7 +33,7 @@ void openLog(TestTerminal &t, const QString &path, QList<Operator::Answer> answe
 {
     t.op.files.append(path);
     t.op.answers = answers;
-    t.terminal.logControl().MOpenLog_Click();
+    t.session.MOpenLog_Click();
 }
 
 // Lowers the largest file size this process may write, so that log writes beyond it fail
@@ -137,14 +137,14 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
     all += last;
     QCOMPARE(t.terminal.Term.text(), all.right(kept));
     // The log keeps what the pane let go.
-    t.terminal.logControl().MCloseLog_Click();
+    t.session.MCloseLog_Click();
     QCOMPARE(readFile(logPath), all.toLatin1());
 }
 
 void tst_TranscriptLog::viewShowsThePaneWithTheCaretAtTheEnd()
 {
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     auto *view = window.findChild<TranscriptView *>(QStringLiteral("Term"));
     QVERIFY(view);
     const auto shown = [&t] { return QString(t.terminal.Term.text()).remove(QLatin1Char('\r')); };
@@ -164,7 +164,7 @@ void tst_TranscriptLog::viewShowsThePaneWithTheCaretAtTheEnd()
 void tst_TranscriptLog::openingAsksWithTheLogDialog()
 {
     TestTerminal t;
-    t.terminal.logControl().MOpenLog_Click();
+    t.session.MOpenLog_Click();
     QCOMPARE(t.op.requests.size(), 1);
     const Operator::FileRequest &r = t.op.requests.first();
     QCOMPARE(r.title, QStringLiteral("Open Communications Log File"));
@@ -216,7 +216,7 @@ void tst_TranscriptLog::anExistingLogIsAppendedOrReplaced()
     QCOMPARE(t.terminal.controls().caption, QStringLiteral("Demo Log - session.log"));
 
     t.terminal.Show_Info(QStringLiteral("new\r\n"));
-    t.terminal.logControl().MCloseLog_Click();
+    t.session.MCloseLog_Click();
     QCOMPARE(readFile(path), content);
     QVERIFY(!t.terminal.controls().logOpen);
     QCOMPARE(t.terminal.controls().caption, QStringLiteral("Corvane 4200"));
@@ -228,14 +228,14 @@ void tst_TranscriptLog::openingAndClosingWritesNothing()
     t.terminal.Show_Info(QStringLiteral("before the log"));
     const QString fresh = m_dir.filePath(QStringLiteral("fresh.log"));
     openLog(t, fresh);
-    t.terminal.logControl().MCloseLog_Click();
+    t.session.MCloseLog_Click();
     QVERIFY(QFile::exists(fresh));
     QCOMPARE(readFile(fresh), QByteArray());
 
     const QString old = m_dir.filePath(QStringLiteral("old.log"));
     writeFile(old, "kept as it was");
     openLog(t, old, {Operator::Answer::No});
-    t.terminal.logControl().MCloseLog_Click();
+    t.session.MCloseLog_Click();
     t.terminal.Show_Info(QStringLiteral("after the log"));
     QCOMPARE(readFile(old), QByteArray("kept as it was"));
 }
@@ -314,7 +314,7 @@ void tst_TranscriptLog::aFailedWriteIsRetriedOrClosesTheLog()
     if (answer == Operator::Answer::Retry) {
         QCOMPARE(t.op.shown.size(), 2);
         QVERIFY(t.terminal.controls().logOpen);
-        t.terminal.logControl().MCloseLog_Click();
+        t.session.MCloseLog_Click();
     } else {
         QCOMPARE(t.op.shown.size(), 1);
         QVERIFY(!t.terminal.Log.isOpen());
@@ -337,7 +337,7 @@ void tst_TranscriptLog::textsAppendedDuringAnEventPassKeepTheirOrderInTheLog()
     };
     t.terminal.Show_Info(QStringLiteral("send,"));
     t.terminal.Show_Info(QStringLiteral(",end"));
-    t.terminal.logControl().MCloseLog_Click();
+    t.session.MCloseLog_Click();
     QCOMPARE(t.terminal.Term.text(), QStringLiteral("send,key,end"));
     QCOMPARE(readFile(path), QByteArray("send,key,end"));
 }
@@ -348,7 +348,7 @@ void tst_TranscriptLog::aLogClosedDuringTheEventPassGetsNothingMore()
     const QString path = m_dir.filePath(QStringLiteral("closed.log"));
     openLog(t, path);
     t.terminal.Show_Info(QStringLiteral("kept"));
-    t.pacer.onEvents = [&t](int) { t.terminal.logControl().MCloseLog_Click(); };
+    t.pacer.onEvents = [&t](int) { t.session.MCloseLog_Click(); };
     t.terminal.Show_Info(QStringLiteral("dropped"));
     QCOMPARE(readFile(path), QByteArray("kept"));
     QCOMPARE(t.terminal.Term.text(), QStringLiteral("keptdropped"));
@@ -358,7 +358,7 @@ void tst_TranscriptLog::aLogClosedDuringTheEventPassGetsNothingMore()
 void tst_TranscriptLog::exitWithALogOpenClosesIt()
 {
     TestTerminal t;
-    frmTerminal window(t.terminal);
+    frmTerminal window(t.session);
     int ended = 0;
     window.setEndProgram([&ended] { ++ended; });
     window.Form_Load();

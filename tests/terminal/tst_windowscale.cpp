@@ -9,10 +9,10 @@
 #include "sim/VirtualPrinter.h"
 #include "sim/ui/VirtualPrinterWindow.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/FitFont.h"
-#include "terminal/ui/Twips.h"
 #include "terminal/ui/WidgetOperator.h"
 #include "terminal/ui/frmTerminal.h"
+#include "widgets/FitFont.h"
+#include "widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -90,8 +90,8 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole_data()
         return main.findChild<ConfigScrn *>();
     });
     QTest::newRow("macro manager") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
-        auto *window = new frmMacro(t.terminal.macros().manager(), &main);
-        t.terminal.macros().manager().MacroRecord_Click();
+        auto *window = new frmMacro(t.session, &main);
+        t.session.macros().manager().MacroRecord_Click();
         return window;
     });
     QTest::newRow("about") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
@@ -127,7 +127,7 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole()
 {
     QFETCH(Factory, factory);
     TestTerminal t;
-    frmTerminal main(t.terminal);
+    frmTerminal main(t.session);
     main.setEndProgram([] {});
     main.Form_Load();
     main.show();

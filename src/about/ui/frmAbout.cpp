@@ -2,8 +2,9 @@
 
 #include "about/AboutInfo.h"
 #include "about/SystemInfo.h"
-#include "terminal/ui/FitFont.h"
-#include "terminal/ui/Twips.h"
+#include "widgets/FitFont.h"
+#include "widgets/Named.h"
+#include "widgets/Twips.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -12,12 +13,6 @@
 #include <QStyle>
 
 namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
 
 QFrame *etchedLine(QWidget *parent, const char *name, int top, const QColor &color)
 {

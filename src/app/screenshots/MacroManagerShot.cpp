@@ -3,7 +3,7 @@
 
 #include "macros/MacroSession.h"
 #include "macros/ui/frmMacro.h"
-#include "terminal/Terminal.h"
+#include "session/Session.h"
 #include "terminal/ui/frmTerminal.h"
 
 namespace {
@@ -12,14 +12,14 @@ namespace {
 // Store, while the printer records.
 QWidget *macroManager(ScreenshotContext &context)
 {
-    MacroManager &manager = context.terminal().macros().manager();
+    MacroManager &manager = context.session().macros().manager();
     MacroControls &c = manager.input();
     c.macroName = QStringLiteral("Logo");
     c.extStoreEnabled = true;
     c.macroStatus =
         QStringLiteral("120    U      Demo\n48     U      Logo\n310    E      Footer\n");
     c.messageLine = QStringLiteral("The printer is recording \"Logo\".");
-    auto *window = new frmMacro(manager, &context.mainWindow());
+    auto *window = new frmMacro(context.session(), &context.mainWindow());
     window->Form_Initialize(&context.mainWindow());
     return window;
 }

@@ -1,24 +1,34 @@
 #include "ScreenshotContext.h"
 
 #include "link/NullBackend.h"
-#include "terminal/Terminal.h"
+#include "session/CoreWiring.h"
 #include "terminal/ui/frmTerminal.h"
 
 ScreenshotContext::ScreenshotContext()
-    : m_terminal(std::make_unique<Terminal>(m_ports, m_operator, m_pacer, m_pacer))
+    : m_core(std::make_unique<CoreWiring>(m_ports, m_operator, m_pacer, m_pacer))
 {
 }
 
 ScreenshotContext::~ScreenshotContext()
 {
     m_mainWindow.reset();
-    m_terminal.reset();
+    m_core.reset();
+}
+
+Terminal &ScreenshotContext::terminal()
+{
+    return m_core->terminal;
+}
+
+Session &ScreenshotContext::session()
+{
+    return m_core->session;
 }
 
 frmTerminal &ScreenshotContext::mainWindow()
 {
     if (!m_mainWindow) {
-        m_mainWindow = std::make_unique<frmTerminal>(*m_terminal);
+        m_mainWindow = std::make_unique<frmTerminal>(m_core->session);
         m_mainWindow->Form_Load();
     }
     return *m_mainWindow;

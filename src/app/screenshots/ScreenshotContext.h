@@ -9,6 +9,8 @@
 
 #include <memory>
 
+struct CoreWiring;
+class Session;
 class Terminal;
 class frmTerminal;
 
@@ -21,7 +23,8 @@ public:
     ScreenshotContext();
     ~ScreenshotContext();
 
-    Terminal &terminal() { return *m_terminal; }
+    Terminal &terminal();
+    Session &session();
     // The main window after Form_Load, created on first use; other windows use it as their
     // owner, as they do in the program.
     frmTerminal &mainWindow();
@@ -55,6 +58,6 @@ private:
     SamplePorts m_ports;
     SilentOperator m_operator;
     InstantPacer m_pacer;
-    std::unique_ptr<Terminal> m_terminal;
+    std::unique_ptr<CoreWiring> m_core;
     std::unique_ptr<frmTerminal> m_mainWindow;
 };

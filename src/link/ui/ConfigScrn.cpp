@@ -1,8 +1,9 @@
 #include "link/ui/ConfigScrn.h"
 
-#include "terminal/ui/ExactCompletion.h"
-#include "terminal/ui/FitFont.h"
-#include "terminal/ui/Twips.h"
+#include "terminal/Terminal.h"
+#include "widgets/ExactCompletion.h"
+#include "widgets/FitFont.h"
+#include "widgets/Twips.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -57,7 +58,7 @@ constexpr Control optionButtons[] = {
 
 ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     : QDialog(parent)
-    , m_form(terminal)
+    , m_form(terminal.Settings, terminal.printer(), [&terminal] { terminal.DispPort(); })
 {
     setObjectName(QStringLiteral("ConfigScrn"));
     setWindowTitle(QStringLiteral("Communication Settings"));

@@ -1,8 +1,11 @@
 #include "macros/ui/frmMacro.h"
 
 #include "macros/MacroManager.h"
-#include "terminal/ui/FitFont.h"
-#include "terminal/ui/Twips.h"
+#include "macros/MacroSession.h"
+#include "session/Session.h"
+#include "widgets/FitFont.h"
+#include "widgets/Named.h"
+#include "widgets/Twips.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -12,19 +15,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
-frmMacro::frmMacro(MacroManager &manager, QWidget *parent)
+frmMacro::frmMacro(Session &session, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
-    , m_manager(manager)
+    , m_session(session)
+    , m_manager(session.macros().manager())
 {
     setObjectName(QStringLiteral("frmMacro"));
     setWindowTitle(QStringLiteral("Corvane Macros"));
@@ -97,14 +91,21 @@ void frmMacro::connectControls()
     connect(Silent, &QCheckBox::toggled, this, [&m](bool on) { m.input().silent = on; });
     connect(PrtQuery, &QCheckBox::toggled, this, [&m](bool on) { m.input().prtQuery = on; });
 
-    connect(OKButton, &QPushButton::clicked, this, [&m] { m.OKButton_Click(); });
-    connect(Helpme, &QPushButton::clicked, this, [&m] { m.Helpme_Click(); });
-    connect(MacroPlay, &QPushButton::clicked, this, [&m] { m.MacroPlay_Click(); });
-    connect(MacroDel, &QPushButton::clicked, this, [&m] { m.MacroDel_Click(); });
-    connect(MacroRecord, &QPushButton::clicked, this, [&m] { m.MacroRecord_Click(); });
-    connect(MacroQuery, &QPushButton::clicked, this, [&m] { m.MacroQuery_Click(); });
-    connect(Transfer, &QPushButton::clicked, this, [&m] { m.Transfer_Click(); });
-    connect(Clearext, &QPushButton::clicked, this, [&m] { m.Clearext_Click(); });
+    const std::pair<QPushButton *, void (MacroManager::*)()> buttons[] = {
+        {OKButton, &MacroManager::OKButton_Click},
+        {Helpme, &MacroManager::Helpme_Click},
+        {MacroPlay, &MacroManager::MacroPlay_Click},
+        {MacroDel, &MacroManager::MacroDel_Click},
+        {MacroRecord, &MacroManager::MacroRecord_Click},
+        {MacroQuery, &MacroManager::MacroQuery_Click},
+        {Transfer, &MacroManager::Transfer_Click},
+        {Clearext, &MacroManager::Clearext_Click},
+    };
+    for (const auto &[button, operation] : buttons) {
+        connect(button, &QPushButton::clicked, &m_session,
+                [this, operation] { m_session.macroOperation(operation); });
+    }
+    connect(&m_session, &Session::busyChanged, this, &frmMacro::showControls);
 
     connect(&m, &MacroManager::controlsChanged, this, &frmMacro::showControls);
     connect(&m, &MacroManager::unloaded, this, &QWidget::hide);
@@ -121,9 +122,12 @@ void frmMacro::showControls()
         MacroStatus->setPlainText(c.macroStatus);
     MacroRecord->setText(c.recordCaption);
     MacroMessage->setText(c.messageLine);
+    const bool idle = !m_session.busy();
+    for (QPushButton *button : {OKButton, Helpme, MacroPlay, MacroDel, MacroRecord, MacroQuery})
+        button->setEnabled(idle);
     ExtStrFram->setEnabled(c.extStoreEnabled);
-    Transfer->setEnabled(c.extStoreEnabled);
-    Clearext->setEnabled(c.extStoreEnabled);
+    Transfer->setEnabled(c.extStoreEnabled && idle);
+    Clearext->setEnabled(c.extStoreEnabled && idle);
 }
 
 void frmMacro::Form_Initialize(const QWidget *mainWindow)
@@ -134,6 +138,10 @@ void frmMacro::Form_Initialize(const QWidget *mainWindow)
 
 void frmMacro::closeEvent(QCloseEvent *event)
 {
-    m_manager.Form_Unload();
+    // Closing ends macro mode, which must wait for the running operation.
+    if (!m_session.macroOperation(&MacroManager::Form_Unload)) {
+        event->ignore();
+        return;
+    }
     event->accept();
 }

@@ -9,14 +9,16 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class Session;
 
 // The macro manager window "Corvane Macros": a fixed-size modeless window over the
-// MacroManager core. Closing it (OK or the close box) ends macro mode.
+// MacroManager core, whose operations it starts through the session. Closing it (OK or the
+// close box) ends macro mode; while an operation runs, its buttons are disabled.
 class frmMacro : public QWidget
 {
     Q_OBJECT
 public:
-    explicit frmMacro(MacroManager &manager, QWidget *parent = nullptr);
+    explicit frmMacro(Session &session, QWidget *parent = nullptr);
 
     // On creation: the left edge goes to the main window's left edge.
     void Form_Initialize(const QWidget *mainWindow);
@@ -34,6 +36,7 @@ private:
     void connectControls();
     void showControls();
 
+    Session &m_session;
     MacroManager &m_manager;
 
     QLabel *Label1 = nullptr;

@@ -1,7 +1,7 @@
 #include "script/ui/FrmPause.h"
 
-#include "terminal/ui/FitFont.h"
-#include "terminal/ui/Twips.h"
+#include "widgets/FitFont.h"
+#include "widgets/Twips.h"
 
 #include <QCloseEvent>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "terminal/ui/WidgetOperator.h"
 
-#include "terminal/ui/FitFont.h"
+#include "widgets/FitFont.h"
 
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QMessageBox>
 
 Operator::Answer WidgetOperator::message(const QString &text, Buttons buttons, Icon icon,
@@ -96,8 +96,8 @@ void WidgetOperator::prepare(QMessageBox &box, const QString &text, Buttons butt
     }
     // A short message would make the box narrower than its title.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
-        grid->addItem(new QSpacerItem(FitFont::titleWidth(&box), 0, QSizePolicy::Minimum,
-                                      QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+        grid->addItem(
+            new QSpacerItem(FitFont::titleWidth(&box), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+            grid->rowCount(), 0, 1, grid->columnCount());
     }
 }

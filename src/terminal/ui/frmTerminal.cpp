@@ -4,23 +4,24 @@
 #include "about/PathSystemKeys.h"
 #include "about/ui/DesktopDocumentOpener.h"
 #include "about/ui/frmAbout.h"
-#include "link/PortSettingsForm.h"
 #include "link/SystemPorts.h"
 #include "link/ui/ConfigScrn.h"
 #include "macros/MacroSession.h"
 #include "macros/ui/frmMacro.h"
 #include "script/ScriptRunner.h"
 #include "script/ui/FrmPause.h"
+#include "session/Session.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/LogControl.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/SettingsStore.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/ExactCompletion.h"
-#include "terminal/ui/FitFont.h"
 #include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/Twips.h"
+#include "widgets/ExactCompletion.h"
+#include "widgets/FitFont.h"
+#include "widgets/Named.h"
+#include "widgets/Twips.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -39,23 +40,14 @@
 #include <QScreen>
 #include <QStatusBar>
 
-namespace {
-
-template<typename W> W *named(W *widget, const char *name)
-{
-    widget->setObjectName(QLatin1String(name));
-    return widget;
-}
-
-} // namespace
-
-frmTerminal::frmTerminal(Terminal &terminal, QWidget *parent)
+frmTerminal::frmTerminal(Session &session, QWidget *parent)
     : QMainWindow(parent)
-    , m_terminal(terminal)
+    , m_session(session)
+    , m_terminal(session.terminal())
     , m_documentOpener(std::make_unique<DesktopDocumentOpener>(this))
     , m_systemKeys(std::make_unique<PathSystemKeys>())
 {
-    m_terminal.help().setOpener(m_documentOpener.get());
+    m_session.help().setOpener(m_documentOpener.get());
     setObjectName(QStringLiteral("frmTerminal"));
     buildControls();
     m_scale = FitFont::fitLayout(m_client);
@@ -80,7 +72,7 @@ frmTerminal::frmTerminal(Terminal &terminal, QWidget *parent)
 
 frmTerminal::~frmTerminal()
 {
-    m_terminal.help().setOpener(nullptr);
+    m_session.help().setOpener(nullptr);
 }
 
 void frmTerminal::buildControls()
@@ -112,7 +104,7 @@ void frmTerminal::buildControls()
     Twips::place(GetFileName, 5280, 240, 375, 252);
     SendScript = named(new QPushButton(QStringLiteral("Send Script"), c), "SendScript");
     Twips::place(SendScript, 5760, 240, 1335, 252);
-    PackSize = named(new QLineEdit(QStringLiteral("20"), c), "PackSize");
+    PackSize = named(new QLineEdit(TerminalControls().packSize, c), "PackSize");
     PackSize->setAlignment(Qt::AlignCenter);
     Twips::place(PackSize, 7620, 420, 795, 315);
 
@@ -232,8 +224,9 @@ void frmTerminal::buildMenus()
 void frmTerminal::connectControls()
 {
     Terminal &t = m_terminal;
-    connect(MOpenLog, &QAction::triggered, this, [&t] { t.logControl().MOpenLog_Click(); });
-    connect(MCloseLog, &QAction::triggered, this, [&t] { t.logControl().MCloseLog_Click(); });
+    Session &s = m_session;
+    connect(MOpenLog, &QAction::triggered, &s, &Session::MOpenLog_Click);
+    connect(MCloseLog, &QAction::triggered, &s, &Session::MCloseLog_Click);
     connect(MFileExit, &QAction::triggered, this, &frmTerminal::Form_Unload);
     connect(MClearTranscript, &QAction::triggered, this, &frmTerminal::MClearTranscript_Click);
     connect(MVirtualPrinter, &QAction::triggered, this, &frmTerminal::virtualPrinterRequested);
@@ -246,12 +239,12 @@ void frmTerminal::connectControls()
 
     // The box hands Enter to its line edit directly, past any event filter.
     connect(SendInfo->lineEdit(), &QLineEdit::returnPressed, this, &frmTerminal::SendInfo_Enter);
-    connect(SendCommand, &QPushButton::clicked, this, [&t] { t.commands().SendCommand_Click(); });
-    connect(Getresp, &QPushButton::clicked, this, [&t] { t.responses().Getresp_Click(); });
-    connect(DoBreak, &QPushButton::clicked, this, [&t] { t.DoBreak_Click(); });
-    connect(LoopButton, &QPushButton::clicked, this, [&t] { t.scripts().LoopButton_Click(); });
-    connect(SendScript, &QPushButton::clicked, this, [&t] { t.scripts().SendScript_Click(); });
-    connect(GetFileName, &QPushButton::clicked, this, [&t] { t.scripts().GetFileName_Click(); });
+    connect(SendCommand, &QPushButton::clicked, &s, &Session::SendCommand_Click);
+    connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
+    connect(DoBreak, &QPushButton::clicked, &s, &Session::DoBreak_Click);
+    connect(LoopButton, &QPushButton::clicked, &s, &Session::LoopButton_Click);
+    connect(SendScript, &QPushButton::clicked, &s, &Session::SendScript_Click);
+    connect(GetFileName, &QPushButton::clicked, &s, &Session::GetFileName_Click);
 
     // The operator's settings go straight into the core, which reads them when it needs
     // them (the display mode anew for every received byte).
@@ -277,11 +270,12 @@ void frmTerminal::connectControls()
           static_cast<QAbstractButton *>(Option2), static_cast<QAbstractButton *>(Option3)})
         connect(b, &QAbstractButton::clicked, this, &frmTerminal::focusIndata);
 
-    MacroManager &macros = t.macros().manager();
+    MacroManager &macros = s.macros().manager();
     connect(&macros, &MacroManager::loaded, this, &frmTerminal::showMacroManager);
     connect(&macros, &MacroManager::raiseRequested, this, &frmTerminal::showMacroManager);
     connect(&t, &Terminal::controlsChanged, this, &frmTerminal::showControls);
     connect(&t, &Terminal::portStateChanged, this, &frmTerminal::showStatus);
+    connect(&s, &Session::busyChanged, this, &frmTerminal::showControls);
     connect(&t, &Terminal::transcriptAppended, Term, &TranscriptView::scheduleUpdate);
     connect(&t, &Terminal::focusInteractive, this, &frmTerminal::focusIndata);
     connect(&t, &Terminal::interactiveCleared, Indata, &QPlainTextEdit::clear);
@@ -311,8 +305,9 @@ void frmTerminal::setHistory(QComboBox *box, const QStringList &entries, const Q
 void frmTerminal::showControls()
 {
     const TerminalControls &c = m_terminal.controls();
+    const bool idle = !m_session.busy();
     setWindowTitle(c.caption);
-    DoBreak->setEnabled(c.breakEnabled);
+    DoBreak->setEnabled(c.breakEnabled && m_session.breakAccepted());
     if (DoBreak->text() != c.breakCaption) {
         DoBreak->setText(c.breakCaption);
         // Break holds the line without returning to the event loop: "Wait" is painted now
@@ -320,8 +315,16 @@ void frmTerminal::showControls()
         if (DoBreak->isVisible())
             DoBreak->repaint();
     }
-    SendCommand->setEnabled(c.sendCommandEnabled);
-    Getresp->setEnabled(c.getrespEnabled);
+    SendCommand->setEnabled(c.sendCommandEnabled && idle);
+    Getresp->setEnabled(c.getrespEnabled && idle);
+    SendScript->setEnabled(idle);
+    LoopButton->setEnabled(idle);
+    GetFileName->setEnabled(idle);
+    MSettings->setEnabled(idle);
+    DoMacros->setEnabled(idle);
+    // An open settings dialog would change the line under the running operation.
+    if (m_configScrn)
+        m_configScrn->setEnabled(idle);
     MOpenLog->setEnabled(!c.logOpen);
     MCloseLog->setEnabled(c.logOpen);
     setHistory(SendInfo, c.commandHistory, c.commandLine);
@@ -378,7 +381,10 @@ void frmTerminal::showStatus()
 {
     Label1->setText(m_terminal.portStateText());
     showCurPort();
-    m_statusLine->setText(m_terminal.statusLine());
+    // While an operation runs, the controls that would start another are disabled; the
+    // status line says why.
+    m_statusLine->setText(m_terminal.statusLine() +
+                          (m_session.busy() ? QStringLiteral("    Busy") : QString()));
 }
 
 void frmTerminal::showPause(int secondsLeft)
@@ -428,7 +434,7 @@ void frmTerminal::Form_Unload()
         SettingsStore::save(t, QPointF(Twips::fromPixels(x()), Twips::fromPixels(y())));
     t.printer().ClosePort();
     if (t.Log.isOpen())
-        t.logControl().MCloseLog_Click();
+        m_session.MCloseLog_Click();
     if (m_endProgram)
         m_endProgram();
 }
@@ -496,7 +502,7 @@ bool frmTerminal::Indata_KeyFilter(QKeyEvent *key)
         if (enter)
             text = lineFeed ? QStringLiteral("\n") : QStringLiteral("\r");
         for (const char byte : toLatin1Bytes(text))
-            m_terminal.commands().Indata_KeyPress(static_cast<quint8>(byte));
+            m_session.Indata_KeyPress(static_cast<quint8>(byte));
         // Enter has just emptied the box; letting it through would leave a line break there.
         if (enter && !lineFeed)
             return true;
@@ -506,9 +512,9 @@ bool frmTerminal::Indata_KeyFilter(QKeyEvent *key)
 
 void frmTerminal::SendInfo_Enter()
 {
-    if (!SendCommand->isEnabled())
+    // Refused, like the button, while another operation runs.
+    if (!SendCommand->isEnabled() || !m_session.SendCommand_Click())
         return;
-    m_terminal.commands().SendCommand_Click();
     // Sent from the Command box, the next line is typed there too, not key by key; it
     // replaces the line just sent, which Enter sends again.
     SendInfo->setFocus(Qt::OtherFocusReason);
@@ -523,7 +529,8 @@ void frmTerminal::MClearTranscript_Click()
 
 void frmTerminal::MSettings_Click()
 {
-    PortSettingsForm::closeHeldPort(m_terminal);
+    if (!m_session.MSettings_Click())
+        return;
     // One dialog at a time: a second click brings the open one to the front.
     if (!m_configScrn)
         m_configScrn = new ConfigScrn(m_terminal, this);
@@ -535,13 +542,13 @@ void frmTerminal::MSettings_Click()
 
 void frmTerminal::DoMacros_Click()
 {
-    m_terminal.macros().DoMacros_Click();
+    m_session.DoMacros_Click();
 }
 
 void frmTerminal::showMacroManager()
 {
     if (!m_macroWindow) {
-        m_macroWindow = new frmMacro(m_terminal.macros().manager(), this);
+        m_macroWindow = new frmMacro(m_session, this);
         m_macroWindow->Form_Initialize(this);
     }
     m_macroWindow->show();
@@ -551,17 +558,17 @@ void frmTerminal::showMacroManager()
 
 void frmTerminal::Operation_Click()
 {
-    m_terminal.help().Operation_Click();
+    m_session.help().Operation_Click();
 }
 
 void frmTerminal::CVCommands_Click()
 {
-    m_terminal.help().CVCommands_Click();
+    m_session.help().CVCommands_Click();
 }
 
 void frmTerminal::PGMGuide_Click()
 {
-    m_terminal.help().PGMGuide_Click();
+    m_session.help().PGMGuide_Click();
 }
 
 void frmTerminal::HelpAbout_Click()

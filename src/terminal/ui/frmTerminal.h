@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class FrmPause;
+class Session;
 class Terminal;
 class TranscriptView;
 class DesktopDocumentOpener;
@@ -28,14 +29,16 @@ class frmAbout;
 class frmMacro;
 
 // The main window: builds the controls and menus, forwards the operator's actions to the
-// terminal core and shows what the core reports.
+// session and shows what the terminal core reports. While an operation runs, the controls
+// that would start another are disabled.
 class frmTerminal : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit frmTerminal(Terminal &terminal, QWidget *parent = nullptr);
+    explicit frmTerminal(Session &session, QWidget *parent = nullptr);
     ~frmTerminal() override;
 
+    Session &session() { return m_session; }
     Terminal &terminal() { return m_terminal; }
 
     // What ends the program after the window has saved and closed everything; the
@@ -93,6 +96,7 @@ private:
     // Shows the macro manager window, creating it on its first showing.
     void showMacroManager();
 
+    Session &m_session;
     Terminal &m_terminal;
     std::function<void()> m_endProgram;
     bool m_unloaded = false;

@@ -5,8 +5,8 @@ class QWidget;
 
 // Windows are laid out in fixed design positions for a narrow system font; the platform's
 // own font is often wider. fitLayout keeps the platform's font at its own size (the menus'
-// size, never smaller) and grows the layout instead: every position and size is the design's times one
-// factor, the smallest at which every caption fits its control and no two controls touch.
+// size, never smaller) and grows the layout instead: every position and size is the design's times
+// one factor, the smallest at which every caption fits its control and no two controls touch.
 namespace FitFont {
 
 // The platform's default font, at its own size.

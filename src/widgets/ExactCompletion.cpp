@@ -1,4 +1,4 @@
-#include "terminal/ui/ExactCompletion.h"
+#include "widgets/ExactCompletion.h"
 
 #include <QComboBox>
 #include <QCompleter>

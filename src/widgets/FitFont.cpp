@@ -1,6 +1,6 @@
-#include "terminal/ui/FitFont.h"
+#include "widgets/FitFont.h"
 
-#include "terminal/ui/Twips.h"
+#include "widgets/Twips.h"
 
 #include <QAbstractButton>
 #include <QApplication>

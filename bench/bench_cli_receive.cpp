@@ -1,0 +1,199 @@
+// corvane-cli receiving a 10 MB answer that floods a pseudo-terminal, with its log open,
+// against `cat > file` on the same kind of pseudo-terminal in the same run; then the peak
+// memory of corvane-cli while a 40 MB answer floods it, sampled every 5 ms. Each run checks that
+// the log holds exactly what was sent.
+#include "BenchReport.h"
+#include "PtyPair.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+
+extern char **environ;
+
+namespace {
+
+constexpr qint64 FloodSize = 10'000'000;
+constexpr qint64 BigFloodSize = 40'000'000;
+constexpr int Pairs = 5;
+
+// Printable bytes without CR or LF: in Normal mode the transcript then shows each as itself.
+QByteArray floodOf(qint64 size)
+{
+    QByteArray data(size, 'x');
+    for (qint64 i = 0; i < size; ++i)
+        data[i] = char(' ' + i % 95);
+    return data;
+}
+
+struct Run
+{
+    double seconds = -1;
+    long peakKb = 0;
+    bool logRight = false;
+};
+
+pid_t spawn(const char *const argv[], const QString &stdoutPath)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(stdoutPath).constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, const_cast<char *const *>(argv), environ) !=
+        0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+void pour(int master, const QByteArray &data)
+{
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(master, data.constData() + done,
+                                  size_t(std::min<qint64>(65536, data.size() - done)));
+        if (n <= 0)
+            break;
+        done += n;
+    }
+}
+
+// From the start of corvane-cli to its exit: it ends the answer after the line goes quiet.
+// VmHWM of a running process, in kB; 0 once it is gone.
+long highWaterKb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    }
+    return 0;
+}
+
+Run runCli(const QByteArray &data, const QString &dir, bool watchMemory = false)
+{
+    PtyPair pty;
+    if (!pty.ready())
+        return {};
+    const QString logPath = dir + QStringLiteral("/cli.log");
+    QFile::remove(logPath);
+    const QByteArray port = pty.path.toLocal8Bit();
+    const QByteArray log = QFile::encodeName(logPath);
+    const char *argv[] = {CORVANE_CLI_PATH, "--port",        port.constData(), "--no-auto-query",
+                          "--log",          log.constData(), "--get-response", nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = spawn(argv, QStringLiteral("/dev/null"));
+    if (pid < 0)
+        return {};
+    std::thread printer(pour, pty.master, std::cref(data));
+    int status = 0;
+    Run r;
+    if (watchMemory) {
+        // The kernel's own peak of a spawned child also counts this process's memory
+        // from before the exec, so the child's high-water mark is read while it runs.
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            r.peakKb = std::max(r.peakKb, highWaterKb(pid));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    } else {
+        ::waitpid(pid, &status, 0);
+    }
+    r.seconds = clock.nsecsElapsed() / 1e9;
+    // Closing the pty ends the writer should the program have stopped reading early.
+    ::close(pty.master);
+    pty.master = -1;
+    printer.join();
+    QFile file(logPath);
+    r.logRight = WIFEXITED(status) && file.open(QIODevice::ReadOnly) &&
+                 file.readAll() == QByteArray("\r\n") + data;
+    return r;
+}
+
+// From the start of cat to the moment its file holds every byte; cat itself never ends.
+Run runCat(const QByteArray &data, const QString &dir)
+{
+    PtyPair pty;
+    if (!pty.ready())
+        return {};
+    const QString outPath = dir + QStringLiteral("/cat.out");
+    const QByteArray port = pty.path.toLocal8Bit();
+    const char *argv[] = {"/bin/cat", port.constData(), nullptr};
+    QElapsedTimer clock;
+    clock.start();
+    const pid_t pid = spawn(argv, outPath);
+    if (pid < 0)
+        return {};
+    std::thread printer(pour, pty.master, std::cref(data));
+    QFile out(outPath);
+    while (out.size() < data.size() && clock.elapsed() < 60000)
+        std::this_thread::yield();
+    Run r;
+    r.seconds = clock.nsecsElapsed() / 1e9;
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    ::close(pty.master);
+    pty.master = -1;
+    printer.join();
+    r.logRight = out.open(QIODevice::ReadOnly) && out.readAll() == data;
+    return r;
+}
+
+} // namespace
+
+int main()
+{
+    QTemporaryDir dir;
+    const QByteArray flood = floodOf(FloodSize);
+    std::vector<double> ratios, cliSeconds, catSeconds;
+    bool allRight = true;
+    for (int pair = 0; pair < Pairs; ++pair) {
+        // Alternate which runs first, so that neither always meets a warmer machine.
+        Run cli, cat;
+        if (pair % 2) {
+            cat = runCat(flood, dir.path());
+            cli = runCli(flood, dir.path());
+        } else {
+            cli = runCli(flood, dir.path());
+            cat = runCat(flood, dir.path());
+        }
+        if (cli.seconds <= 0 || cat.seconds <= 0) {
+            std::fprintf(stderr, "could not start corvane-cli or cat on a pseudo-terminal\n");
+            return 1;
+        }
+        allRight = allRight && cli.logRight && cat.logRight;
+        std::printf("pair %d: corvane-cli %.3f s (log %s), cat > file %.3f s, ratio %.2f\n",
+                    pair + 1, cli.seconds, cli.logRight ? "equals what was sent" : "WRONG",
+                    cat.seconds, cli.seconds / cat.seconds);
+        ratios.push_back(cli.seconds / cat.seconds);
+        cliSeconds.push_back(cli.seconds);
+        catSeconds.push_back(cat.seconds);
+    }
+    reportInfo("corvane-cli receives 10 MB with log", median(cliSeconds), "s");
+    reportInfo("cat > file receives 10 MB", median(catSeconds), "s");
+    bool met =
+        reportFigure("corvane-cli receive / cat > file", median(ratios), "x", Goal::AtMost, 5);
+
+    const Run big = runCli(floodOf(BigFloodSize), dir.path(), true);
+    std::printf("40 MB flood: %.3f s, log %s\n", big.seconds,
+                big.logRight ? "equals what was sent" : "WRONG");
+    met = reportFigure("corvane-cli peak RSS, 40 MB answer", big.peakKb / 1024.0, "MB",
+                       Goal::AtMost, 40) &&
+          met;
+    allRight = allRight && big.logRight;
+    if (!allRight)
+        std::printf("a log did not hold exactly what was sent\n");
+    return met && allRight ? 0 : 1;
+}

@@ -1,0 +1,113 @@
+#include "session/Session.h"
+
+#include "about/HelpDocuments.h"
+#include "macros/MacroSession.h"
+#include "script/ScriptRunner.h"
+#include "terminal/CommandSender.h"
+#include "terminal/LogControl.h"
+#include "terminal/Operator.h"
+#include "terminal/ResponseReader.h"
+#include "terminal/Terminal.h"
+
+Session::Session(Terminal &terminal)
+    : m_terminal(terminal)
+    , m_help(std::make_unique<HelpDocuments>(terminal))
+    , m_scripts(std::make_unique<ScriptRunner>(terminal))
+    , m_macros(std::make_unique<MacroSession>(terminal, *m_help))
+{
+}
+
+Session::~Session() = default;
+
+template<typename Run> bool Session::run(Run operation)
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    Q_EMIT busyChanged(true);
+    operation();
+    m_busy = false;
+    Q_EMIT busyChanged(false);
+    return true;
+}
+
+bool Session::breakAccepted() const
+{
+    return !m_busy || m_terminal.LoopActive;
+}
+
+bool Session::SendCommand_Click()
+{
+    return run([this] { m_terminal.commands().SendCommand_Click(); });
+}
+
+bool Session::Getresp_Click()
+{
+    return run([this] { m_terminal.responses().Getresp_Click(); });
+}
+
+bool Session::SendScript_Click()
+{
+    return run([this] { m_scripts->SendScript_Click(); });
+}
+
+bool Session::LoopButton_Click()
+{
+    return run([this] { m_scripts->LoopButton_Click(); });
+}
+
+bool Session::DoBreak_Click()
+{
+    // Inside Loop, Break runs within the Loop's operation and ends its cycle.
+    if (m_busy && m_terminal.LoopActive) {
+        m_terminal.DoBreak_Click();
+        return true;
+    }
+    return run([this] { m_terminal.DoBreak_Click(); });
+}
+
+bool Session::DoMacros_Click()
+{
+    return run([this] { m_macros->DoMacros_Click(); });
+}
+
+bool Session::macroOperation(void (MacroManager::*operation)())
+{
+    return run([this, operation] { (m_macros->manager().*operation)(); });
+}
+
+bool Session::GetFileName_Click()
+{
+    if (m_busy)
+        return false;
+    m_scripts->GetFileName_Click();
+    return true;
+}
+
+bool Session::MSettings_Click()
+{
+    if (m_busy)
+        return false;
+    Terminal &t = m_terminal;
+    if (t.PortOpen) {
+        t.op().message(QStringLiteral("Closing Communication Port"));
+        t.printer().ClosePort();
+        t.PortOpen = false;
+    }
+    return true;
+}
+
+void Session::Indata_KeyPress(quint8 KeyAscii)
+{
+    m_terminal.commands().Indata_KeyPress(KeyAscii);
+}
+
+void Session::MOpenLog_Click()
+{
+    m_terminal.logControl().MOpenLog_Click();
+}
+
+void Session::MCloseLog_Click()
+{
+    m_terminal.logControl().MCloseLog_Click();
+}
