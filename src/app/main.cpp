@@ -66,6 +66,9 @@ int main(int argc, char *argv[])
     frmTerminal window(core.session);
     op.setParentWindow(&window);
     VirtualPrinterWindow::showOnFirstOpen(ports, &window, &op);
+    QObject::connect(
+        &window, &frmTerminal::virtualPrinterRequested, &window,
+        [&ports, &window, &op] { VirtualPrinterWindow::showAgain(ports, &window, &op); });
     // Closing the main window ends the program at once, whatever else is open or running.
     window.setEndProgram([] { std::exit(0); });
     window.Form_Load();

@@ -10,6 +10,9 @@ qint16 POSPrinter::OpenPort(QString &Port, const QString &Settings)
     }
     const bool ok = m_backend->open(Settings);
     m_openError = ok ? QString() : Port + QStringLiteral(": ") + m_backend->errorText();
+    m_held = ok;
+    m_everOpened = m_everOpened || ok;
+    noteState();
     return ok ? 1 : 0;
 }
 
@@ -25,26 +28,35 @@ qint16 POSPrinter::ClosePort()
 {
     if (m_backend)
         m_backend->close();
+    m_held = false;
+    noteState();
     return 1;
 }
 
 qint16 POSPrinter::WriteData(const QByteArray &Data, qint64 Count)
 {
     m_bytesWritten = 0;
-    if (!isOpen() || Count < 0)
+    if (!isOpen() || Count < 0) {
+        noteState();
         return 0;
+    }
     const QByteArray chunk = Count >= Data.size() ? Data : Data.left(Count);
     if (chunk.isEmpty())
         return 1;
     m_bytesWritten = qMax<qint64>(0, m_backend->write(chunk));
+    noteState();
     return m_bytesWritten > 0 ? 1 : 0;
 }
 
 QByteArray POSPrinter::ReadData(qint32 Count)
 {
-    if (!isOpen() || Count <= 0)
+    if (!isOpen() || Count <= 0) {
+        noteState();
         return {};
-    return m_backend->read(Count, m_waitMs, m_gapMs);
+    }
+    QByteArray read = m_backend->read(Count, m_waitMs, m_gapMs);
+    noteState();
+    return read;
 }
 
 void POSPrinter::SetTimeouts(qint32 WaitMs, qint32 GapMs)
@@ -69,4 +81,17 @@ qint16 POSPrinter::SetBreak(qint32 Action, const QString &)
         return 0;
     m_backend->setBreak(Action == 1);
     return 1;
+}
+
+void POSPrinter::noteState()
+{
+    const bool open = isOpen();
+    const bool lost = isLost();
+    if (open == m_shownOpen && lost == m_shownLost && m_openError == m_shownError)
+        return;
+    m_shownOpen = open;
+    m_shownLost = lost;
+    m_shownError = m_openError;
+    if (m_observer)
+        m_observer();
 }

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 // The printer-port control: the operations the terminal calls to reach the printer.
@@ -34,10 +35,21 @@ public:
     qint16 SetBreak(qint32 Action, const QString &Pad);
 
     bool isOpen() const { return m_backend && m_backend->isOpen(); }
+    // Opened by OpenPort and not closed by ClosePort, yet no longer open: the device went
+    // away (a pulled adapter, a hung-up pseudo-terminal).
+    bool isLost() const { return m_held && !isOpen(); }
+    // Whether any OpenPort has succeeded since the program started.
+    bool everOpened() const { return m_everOpened; }
+    // Why the line was lost, as the backend tells it.
+    QString lineError() const { return m_backend ? m_backend->errorText() : QString(); }
+    // Runs whenever the port opens, closes or is lost.
+    void setStateObserver(std::function<void()> observer) { m_observer = std::move(observer); }
     // The port name and reason of the last failed OpenPort; empty after a good one.
     QString lastOpenError() const { return m_openError; }
 
 private:
+    void noteState();
+
     PortProvider &m_ports;
     std::unique_ptr<PortBackend> m_backend;
     QString m_backendPort;
@@ -46,4 +58,11 @@ private:
     qint32 m_waitMs = 1000;
     qint32 m_gapMs = 100;
     QStringList m_portList;
+    bool m_held = false;
+    bool m_everOpened = false;
+    std::function<void()> m_observer;
+    // The state last reported to the observer: open, lost, open error.
+    bool m_shownOpen = false;
+    bool m_shownLost = false;
+    QString m_shownError;
 };

@@ -26,7 +26,9 @@ void MacroManager::Form_Load()
         c = MacroControls();
         c.silent = true;
     });
-    m_terminal.Get_Info();
+    m_notSent.clear();
+    m_terminal.discardPending();
+    showMessageLine();
     const bool extStore = m_terminal.HasExtStore;
     changeControls([extStore](MacroControls &c) { c.extStoreEnabled = extStore; });
     Refresh_Status();
@@ -47,12 +49,10 @@ void MacroManager::Form_Unload()
 
 void MacroManager::Refresh_Status()
 {
-    POSPrinter &printer = m_terminal.printer();
-    while (!printer.ReadData(1).isEmpty()) {
-    }
+    m_terminal.discardPending();
     send(MacroProtocol::directoryQuery());
     m_terminal.pacer().doEvents();
-    showListing(m_terminal.Get_Info());
+    showListing(m_terminal.Get_Answer());
     m_terminal.pacer().doEvents();
 }
 
@@ -75,12 +75,19 @@ void MacroManager::MacroRecord_Click()
     const bool silent = m_controls.silent;
     if (!MacroRecordActive) {
         MacroRecordActive = true;
-        send(silent ? MacroProtocol::macroCommand('b', name()) : MacroProtocol::recordStart());
+        if (send(silent ? MacroProtocol::macroCommand('b', name())
+                        : MacroProtocol::recordStart())) {
+            m_printerRecording = true;
+            m_recordingName = silent ? m_controls.macroName : QString();
+        }
+        showMessageLine();
         changeControls([](MacroControls &c) { c.recordCaption = QStringLiteral("End Record"); });
         return;
     }
     MacroRecordActive = false;
-    send(silent ? MacroProtocol::macroCommand('e', name()) : MacroProtocol::recordEnd(name()));
+    if (send(silent ? MacroProtocol::macroCommand('e', name()) : MacroProtocol::recordEnd(name())))
+        m_printerRecording = false;
+    showMessageLine();
     changeControls([](MacroControls &c) { c.recordCaption = QStringLiteral("Record"); });
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(500);
@@ -93,7 +100,7 @@ void MacroManager::MacroQuery_Click()
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(100);
     send(MacroProtocol::directoryQuery());
-    showListing(m_terminal.Get_Info());
+    showListing(m_terminal.Get_Answer());
     m_terminal.pacer().doEvents();
     if (m_controls.prtQuery)
         send(MacroProtocol::macroCommand('q', name()));
@@ -138,9 +145,35 @@ QByteArray MacroManager::name() const
     return toLatin1Bytes(m_controls.macroName);
 }
 
-void MacroManager::send(const QByteArray &bytes)
+bool MacroManager::send(const QByteArray &bytes)
 {
+    const Terminal &t = m_terminal;
+    // Send_Info drops the bytes silently in both cases; the operator is told here.
+    if (!t.PortOpen)
+        m_notSent = QStringLiteral("Not sent: Port > Settings released the port. "
+                                   "Close this window and choose Macros > Program again.");
+    else if (!m_terminal.printer().isOpen())
+        m_notSent = QStringLiteral("Not sent: the port was closed (a Get Response closes it). "
+                                   "Close this window and choose Macros > Program again.");
+    else
+        m_notSent.clear();
     m_terminal.Send_Info(bytes, bytes.size());
+    showMessageLine();
+    return m_notSent.isEmpty();
+}
+
+void MacroManager::showMessageLine()
+{
+    QString line;
+    if (m_printerRecording) {
+        line = m_recordingName.isEmpty()
+                   ? QStringLiteral("The printer is recording.")
+                   : QStringLiteral("The printer is recording \"%1\".").arg(m_recordingName);
+    }
+    if (!m_notSent.isEmpty())
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + m_notSent;
+    if (line != m_controls.messageLine)
+        changeControls([&line](MacroControls &c) { c.messageLine = line; });
 }
 
 void MacroManager::showListing(const QByteArray &answer)

@@ -18,6 +18,9 @@ struct MacroControls
     QString macroStatus;
     QString recordCaption = QStringLiteral("Record");
     bool extStoreEnabled = false;
+    // One line under the buttons: whether the printer is recording, and why the last
+    // command did not reach it. Empty when there is nothing to say.
+    QString messageLine;
 };
 
 // The macro manager: records, plays, lists, prints and removes the printer's macros, and
@@ -77,7 +80,10 @@ private:
         Q_EMIT controlsChanged();
     }
     QByteArray name() const;
-    void send(const QByteArray &bytes);
+    // Writes through Send_Info; false (and says so on the message line) when the bytes
+    // could not reach the printer.
+    bool send(const QByteArray &bytes);
+    void showMessageLine();
     void showListing(const QByteArray &answer);
     bool confirmExtendedStore(const QString &text);
 
@@ -85,4 +91,9 @@ private:
     HelpDocuments &m_help;
     MacroControls m_controls;
     bool m_loaded = false;
+    // What the printer is doing as far as the commands that reached it tell: a recording
+    // whose end command was lost goes on in the printer.
+    bool m_printerRecording = false;
+    QString m_recordingName;
+    QString m_notSent;
 };

@@ -22,11 +22,11 @@ void MacroSession::DoMacros_Click()
     printer.OpenPort(t.Settings.IOPort, t.Settings.ModeString());
     printer.SetFlowControl(t.Settings.Flow);
     t.PortOpen = true;
-    t.Get_Info();
+    t.discardPending();
     const QByteArray query = MacroProtocol::productQuery();
     t.Send_Info(query, query.size());
     t.pacer().sleep(200);
-    const QByteArray answer = t.Get_Info();
+    const QByteArray answer = t.Get_Answer();
     t.HasExtStore = false;
     const QByteArray name = MacroProtocol::productName(answer);
     if (!MacroProtocol::isCompatible(name)) {
@@ -36,8 +36,9 @@ void MacroSession::DoMacros_Click()
         return;
     }
     t.HasExtStore = MacroProtocol::hasExtendedStore(name);
-    t.changeControls([](TerminalControls &c) { c.getrespEnabled = false; });
+    // Set before the controls change, so that the window shows the port held by macro mode.
     t.MacroMode = true;
+    t.changeControls([](TerminalControls &c) { c.getrespEnabled = false; });
     m_manager.Show();
 }
 

@@ -146,10 +146,13 @@ void ScriptCommands::getResponse()
 void ScriptCommands::pause(qint16 seconds)
 {
     Terminal &t = m_terminal;
-    for (int left = seconds; left > 0; --left) {
+    t.PauseEnded = false;
+    // Closing the pause window, seen at an event pass, ends the pause at once.
+    for (int left = seconds; left > 0 && !t.PauseEnded; --left) {
         Q_EMIT t.pauseShown(left);
         t.pacer().doEvents();
-        t.pacer().sleep(1000);
+        if (!t.PauseEnded)
+            t.pacer().sleep(1000);
     }
     Q_EMIT t.pauseHidden();
 }

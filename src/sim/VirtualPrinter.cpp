@@ -220,8 +220,10 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         understood(QStringLiteral("start silent recording ") + quoted(argument));
         m_recording = true;
         m_recordPrinting = false;
+        m_recordingName = argument;
         m_awaitingName = false;
         m_recorded.clear();
+        Q_EMIT stateChanged();
         return;
     case 'e':
         if (!m_recording) {
@@ -231,6 +233,7 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         understood(QStringLiteral("end recording ") + quoted(argument));
         m_recording = false;
         storeMacro(argument, m_recorded);
+        Q_EMIT stateChanged();
         return;
     case 'm':
         if (!m_awaitingName) {
@@ -295,12 +298,15 @@ void VirtualPrinter::recordControl(char action)
         understood(QStringLiteral("start printing recording"));
         m_recording = true;
         m_recordPrinting = true;
+        m_recordingName.clear();
         m_awaitingName = false;
         m_recorded.clear();
+        Q_EMIT stateChanged();
     } else if (m_recording) {
         understood(QStringLiteral("end printing recording"));
         m_recording = false;
         m_awaitingName = true;
+        Q_EMIT stateChanged();
     } else {
         understood(QStringLiteral("end printing recording: none active"));
     }

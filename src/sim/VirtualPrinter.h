@@ -47,6 +47,9 @@ public:
     bool bufferEmpty() const { return m_held.isEmpty(); }
     bool powerCycled() const { return m_powerCycled; }
     bool recording() const { return m_recording; }
+    // The name a silent recording was started with; empty for a printing recording, which
+    // is named at its end.
+    const QByteArray &recordingName() const { return m_recordingName; }
 
     const QList<Macro> &macros() const { return m_macros; }
     // The printable bytes and line feeds that reached the paper.
@@ -61,7 +64,7 @@ Q_SIGNALS:
     void printed(const QByteArray &raw, const QByteArray &text);
     // A short description of each command carried out, for a trace.
     void commandUnderstood(const QString &description);
-    // The cover, paper, drawers or buffer changed.
+    // The cover, paper, drawers, buffer or recording changed.
     void stateChanged();
 
 private:
@@ -98,6 +101,7 @@ private:
 
     bool m_recording = false;
     bool m_recordPrinting = false;
+    QByteArray m_recordingName;
     QByteArray m_recorded;
     // A printing recording that has ended and waits for its name.
     bool m_awaitingName = false;

@@ -17,11 +17,13 @@ Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &t
     , m_logControl(std::make_unique<LogControl>(*this))
 {
     m_timer.setHandler([this] { Timer1_Timer(); });
+    m_printer.setStateObserver([this] { Q_EMIT portStateChanged(); });
 }
 
 Terminal::~Terminal()
 {
     m_timer.setHandler({});
+    m_printer.setStateObserver({});
 }
 
 void Terminal::preparePort()
@@ -88,6 +90,64 @@ QByteArray Terminal::Get_Info()
             return all;
         all += part;
     }
+}
+
+QByteArray Terminal::Get_Answer()
+{
+    m_printer.SetTimeouts(InitialReadMs, AnswerGapMs);
+    QByteArray all = m_printer.ReadData(1);
+    if (!all.isEmpty()) {
+        m_printer.SetTimeouts(AnswerGapMs, AnswerGapMs);
+        all += Get_Info();
+    }
+    m_printer.SetTimeouts(10, 10);
+    return all;
+}
+
+void Terminal::discardPending()
+{
+    m_printer.SetTimeouts(0, 0);
+    Get_Info();
+    m_printer.SetTimeouts(10, 10);
+}
+
+PortState Terminal::portState() const
+{
+    if (m_printer.isOpen())
+        return PortState::Open;
+    if (m_printer.isLost() || !m_printer.lastOpenError().isEmpty())
+        return PortState::Lost;
+    return m_printer.everOpened() ? PortState::IdleReleased : PortState::Closed;
+}
+
+QString Terminal::portStateText() const
+{
+    switch (portState()) {
+    case PortState::Open:
+        return MacroMode ? QStringLiteral("open (macro mode)") : QStringLiteral("open");
+    case PortState::IdleReleased:
+        return QStringLiteral("idle - released");
+    case PortState::Lost: {
+        QString reason = m_printer.lastOpenError();
+        if (reason.isEmpty())
+            reason = m_printer.lineError();
+        return reason.isEmpty() ? QStringLiteral("lost") : QStringLiteral("lost: ") + reason;
+    }
+    case PortState::Closed:
+        break;
+    }
+    return QStringLiteral("closed");
+}
+
+QString Terminal::statusLine() const
+{
+    static const char *const flows[] = {"no flow control", "Xon/Xoff", "hardware flow"};
+    const QString flow = Settings.Flow >= 0 && Settings.Flow <= 2
+                             ? QLatin1String(flows[Settings.Flow])
+                             : QStringLiteral("flow %1").arg(Settings.Flow);
+    return QStringLiteral("Port: %1    Line: %2 %3-%4-%5, %6    State: %7")
+        .arg(Settings.IOPort, Settings.BaudRate, Settings.Bits, Settings.Parity, Settings.StopBits,
+             flow, portStateText());
 }
 
 void Terminal::Show_Info(const QString &text)

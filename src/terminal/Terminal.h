@@ -19,6 +19,10 @@ class CommandSender;
 class ResponseReader;
 class LogControl;
 
+// The connection as the operator sees it: open for an operation (or held by macro mode),
+// released after use so that other programs may have it, never opened, or lost.
+enum class PortState { Closed, Open, IdleReleased, Lost };
+
 // How received bytes are shown: the main window's Hex, Dec and Normal option buttons.
 enum class DisplayMode { Hex, Dec, Normal };
 
@@ -64,6 +68,8 @@ public:
     bool PortIdle = false;
     bool MacroMode = false;
     bool LoopActive = false;
+    // Set when the operator closes the pause window: the running PAUSE ends.
+    bool PauseEnded = false;
     qint16 CounterA = 0;
     qint16 CounterB = 0;
     QString StartDir;
@@ -100,6 +106,21 @@ public:
     void DoBreak_Click();
     void Send_Info(const QByteArray &Info, qint64 Lng);
     QByteArray Get_Info();
+    // An answer to a query just written: waits up to the initial read time for its first
+    // byte, then reads until the line has been quiet for AnswerGapMs. Leaves the short read
+    // times of Get Response in force.
+    QByteArray Get_Answer();
+    // Reads and drops whatever is pending, without waiting for more.
+    void discardPending();
+    static constexpr int InitialReadMs = 1000;
+    static constexpr int AnswerGapMs = 20;
+
+    PortState portState() const;
+    // The state in a word or two: "open", "open (macro mode)", "idle - released",
+    // "closed", or "lost: " and the reason.
+    QString portStateText() const;
+    // One line for a status bar: the port, its line settings and its state.
+    QString statusLine() const;
     // Appends to the transcript, lets events run once, then copies the text to the log.
     void Show_Info(const QString &text);
 
@@ -108,6 +129,8 @@ public:
 
 Q_SIGNALS:
     void controlsChanged();
+    // The port opened, closed or was lost.
+    void portStateChanged();
     // Every text Show_Info appends, as it is appended.
     void transcriptAppended(const QString &text);
     void focusInteractive();

@@ -24,9 +24,24 @@ inline QRect rect(int left, int top, int width, int height)
     return QRect(toPixels(left), toPixels(top), toPixels(width), toPixels(height));
 }
 
+// The design rect is kept on the control, so that a window can lay itself out again at a
+// larger scale (FitFont::fitLayout).
+inline const char *designProperty = "twipsRect";
+
+// A design rect in twips at a scale: every edge is the design's times the scale.
+inline QRect scaledRect(const QRect &twips, double scale)
+{
+    const int left = toPixels(twips.x() * scale);
+    const int top = toPixels(twips.y() * scale);
+    const int right = toPixels((twips.x() + twips.width()) * scale);
+    const int bottom = toPixels((twips.y() + twips.height()) * scale);
+    return QRect(left, top, right - left, bottom - top);
+}
+
 // Places a control at a design position given as left, top, width, height in twips.
 inline void place(QWidget *widget, int left, int top, int width, int height)
 {
+    widget->setProperty(designProperty, QRect(left, top, width, height));
     widget->setGeometry(rect(left, top, width, height));
 }
 

@@ -3,6 +3,8 @@
 #include "about/HelpDocuments.h"
 #include "about/PathSystemKeys.h"
 #include "about/SystemInfo.h"
+#include "about/ui/DesktopDocumentOpener.h"
+#include "about/ui/HelpWindow.h"
 #include "about/ui/frmAbout.h"
 #include "support/TestTerminal.h"
 #include "terminal/ui/frmTerminal.h"
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 
 // The About box, the system-information look-up and the help documents.
 class tst_About : public QObject
@@ -34,6 +37,8 @@ private Q_SLOTS:
     void helpMenuOpensDocumentsOfTheStartFolder_data();
     void helpMenuOpensDocumentsOfTheStartFolder();
     void everyHelpDocumentIsWritten();
+    void withoutALauncherTheProgramShowsTheDocument_data();
+    void withoutALauncherTheProgramShowsTheDocument();
     void helpDocumentIsLookedForInOrder_data();
     void helpDocumentIsLookedForInOrder();
 };
@@ -327,6 +332,65 @@ void tst_About::everyHelpDocumentIsWritten()
         QVERIFY2(document.open(QIODevice::ReadOnly), qPrintable(path));
         QVERIFY2(document.readAll().contains("</html>"), qPrintable(path));
     }
+}
+
+void tst_About::withoutALauncherTheProgramShowsTheDocument_data()
+{
+    QTest::addColumn<bool>("launched");
+    QTest::addColumn<bool>("exists");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the desktop opens it") << true << true << false;
+    QTest::newRow("no launcher for the type") << false << true << true;
+    QTest::newRow("no such document") << false << false << false;
+}
+
+void tst_About::withoutALauncherTheProgramShowsTheDocument()
+{
+    QFETCH(bool, launched);
+    QFETCH(bool, exists);
+    QFETCH(bool, shown);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const auto write = [&dir](const char *name, const QByteArray &html) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(html);
+    };
+    if (exists)
+        write("CVDEMO.htm", "<html><head><title>Operation</title></head><body>"
+                            "<p><a href=\"CVCmd.htm\">Commands</a></p></body></html>");
+    write("CVCmd.htm", "<html><head><title>Commands</title></head><body>ESC @</body></html>");
+
+    QWidget owner;
+    QStringList handed;
+    DesktopDocumentOpener opener(&owner, [&](const QString &path, std::function<void()> failed) {
+        handed.append(path);
+        if (!launched)
+            failed();
+    });
+    TestTerminal t;
+    t.terminal.StartDir = dir.path();
+    t.session.help().setOpener(&opener);
+    t.session.help().Operation_Click();
+
+    QCOMPARE(handed, QStringList{dir.filePath(QStringLiteral("CVDEMO.htm"))});
+    HelpWindow *window = opener.helpWindow();
+    QCOMPARE(window != nullptr, shown);
+    if (!shown)
+        return;
+    QVERIFY(window->isVisible());
+    QCOMPARE(window->windowTitle(), QStringLiteral("Operation"));
+    // The link leads to the other document, from the keyboard as a reader follows it.
+    QTextBrowser *browser = window->browser();
+    browser->setFocus();
+    QTest::keyClick(browser, Qt::Key_Tab);
+    QTest::keyClick(browser, Qt::Key_Return);
+    QCOMPARE(window->windowTitle(), QStringLiteral("Commands"));
+    QVERIFY(browser->toPlainText().contains(QStringLiteral("ESC @")));
+
+    // Opening another document reuses the window.
+    t.session.help().CVCommands_Click();
+    QCOMPARE(opener.helpWindow(), window);
 }
 
 void tst_About::helpDocumentIsLookedForInOrder_data()

@@ -332,7 +332,11 @@ void tst_ConfigScrn::captionsFitTheirControls()
 {
     Window w;
     ConfigScrn *dialog = w.openSettings();
-    QCOMPARE(dialog->size(), QSize(423, 210));
+    // The design's 6345 x 3150 twips (423 x 210 pixels), grown in proportion where the
+    // platform's font needs more room.
+    QVERIFY(dialog->width() >= 423 && dialog->height() >= 210);
+    QVERIFY2(qAbs(dialog->width() * 3150.0 / (dialog->height() * 6345.0) - 1) < 0.02,
+             qPrintable(QStringLiteral("%1 x %2").arg(dialog->width()).arg(dialog->height())));
     QCOMPARE(dialog->windowTitle(), QStringLiteral("Communication Settings"));
     for (const QWidget *control : dialog->findChildren<QWidget *>())
         QVERIFY2(FitFont::captionFits(control), qPrintable(control->objectName()));

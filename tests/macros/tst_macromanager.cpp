@@ -22,6 +22,8 @@ private Q_SLOTS:
     void extendedStoreAsksFirst_data();
     void extendedStoreAsksFirst();
     void helpOpensTheMacroDocument();
+    void lateAnswersAreReadWhole_data();
+    void lateAnswersAreReadWhole();
 };
 
 namespace {
@@ -310,6 +312,66 @@ void tst_MacroManager::helpOpensTheMacroDocument()
     QVERIFY(p.enter());
     p.t.session.macroOperation(&MacroManager::Helpme_Click);
     QCOMPARE(recorder.paths, QStringList{QStringLiteral("/srv/printers/CVMacro.htm")});
+}
+
+void tst_MacroManager::lateAnswersAreReadWhole_data()
+{
+    QTest::addColumn<int>("delayMs");
+    QTest::newRow("at once") << 0;
+    QTest::newRow("50 ms, a listing at 19200 baud") << 50;
+    QTest::newRow("900 ms, a slow printer") << 900;
+}
+
+void tst_MacroManager::lateAnswersAreReadWhole()
+{
+    QFETCH(int, delayMs);
+    MacroPrinter p;
+    // Every answer starts delayMs after its query, on the virtual clock; a read waits for it
+    // only as long as it is allowed to.
+    qint64 dueAt = -1;
+    QByteArray due;
+    TestPacer &clock = p.t.pacer;
+    p.t.line().onWrite = [&](const QByteArray &bytes) {
+        if (bytes == QByteArray("\x05\x15", 2))
+            due = p.product;
+        else if (bytes == QByteArray("\x05\x17", 2))
+            due = p.listing;
+        else
+            return;
+        dueAt = clock.elapsedMs + delayMs;
+    };
+    const auto deliverDue = [&] {
+        if (dueAt >= 0 && clock.elapsedMs >= dueAt) {
+            p.t.line().pending += due;
+            dueAt = -1;
+        }
+    };
+    p.t.line().onWait = [&](int waitMs) {
+        deliverDue();
+        if (!p.t.line().pending.isEmpty())
+            return;
+        if (dueAt >= 0 && dueAt - clock.elapsedMs <= waitMs) {
+            clock.advance(dueAt - clock.elapsedMs);
+            deliverDue();
+        } else {
+            clock.advance(waitMs);
+        }
+    };
+    clock.onSleep = [&](int) { deliverDue(); };
+
+    const qint64 start = clock.elapsedMs;
+    QVERIFY(p.enter());
+    QCOMPARE(p.manager().controls().macroStatus, QStringLiteral("120   U     Demo\n"));
+    // Two queries (the product and the listing): the product check's own 200 ms, then no
+    // more than each answer's delay and the quiet gap that ends it.
+    const qint64 took = clock.elapsedMs - start;
+    QVERIFY2(took <= 200 + 2 * (delayMs + Terminal::AnswerGapMs),
+             qPrintable(QString::number(took)));
+
+    // Query after a Get Response, which leaves short read times behind.
+    p.t.terminal.printer().SetTimeouts(10, 10);
+    p.manager().MacroQuery_Click();
+    QCOMPARE(p.manager().controls().macroStatus, QStringLiteral("120   U     Demo\n"));
 }
 
 QTEST_GUILESS_MAIN(tst_MacroManager)

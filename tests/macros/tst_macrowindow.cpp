@@ -2,10 +2,12 @@
 #include "macros/ui/frmMacro.h"
 #include "support/TestTerminal.h"
 #include "terminal/ui/frmTerminal.h"
+#include "widgets/FitFont.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -19,6 +21,8 @@ private Q_SLOTS:
     void programOpensTheWindowBesideTheMainWindow();
     void closeBoxDuringARecordingEndsMacroMode();
     void settingsDialogInMacroModeDropsLaterCommands();
+    void recordingAndLostCommandsAreShown_data();
+    void recordingAndLostCommandsAreShown();
     void extendedStoreFrameFollowsTheModel_data();
     void extendedStoreFrameFollowsTheModel();
 };
@@ -136,6 +140,56 @@ void tst_MacroWindow::settingsDialogInMacroModeDropsLaterCommands()
     f.program();
     f.control<QPushButton>("MacroPlay")->click();
     QCOMPARE(f.t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
+}
+
+void tst_MacroWindow::recordingAndLostCommandsAreShown_data()
+{
+    QTest::addColumn<QString>("closer");
+    QTest::addColumn<QString>("why");
+    QTest::newRow("Send Command with Auto Query")
+        << "SendCommand"
+        << "Not sent: the port was closed (a Get Response closes it).";
+    QTest::newRow("Port > Settings") << "MSettings"
+                                     << "Not sent: Port > Settings released the port.";
+}
+
+void tst_MacroWindow::recordingAndLostCommandsAreShown()
+{
+    QFETCH(QString, closer);
+    QFETCH(QString, why);
+    Fixture f;
+    f.program();
+    auto *message = f.control<QLabel>("MacroMessage");
+    QVERIFY(message);
+    QCOMPARE(message->text(), QString());
+    f.control<QPushButton>("MacroRecord")->click();
+    QCOMPARE(message->text(), QStringLiteral("The printer is recording \"Demo\"."));
+
+    // Something in the main window closes the port that macro mode holds.
+    if (closer == QLatin1String("SendCommand"))
+        f.window.findChild<QPushButton *>(closer)->click();
+    else
+        f.window.findChild<QAction *>(closer)->trigger();
+    QVERIFY(!f.t.line().open);
+
+    const qsizetype writes = f.t.line().writes.size();
+    f.control<QPushButton>("MacroRecord")->click(); // End Record
+    QCOMPARE(f.t.line().writes.size(), writes);
+    // The end did not reach the printer: it is still recording, and the window says why.
+    QVERIFY2(
+        message->text().startsWith(QStringLiteral("The printer is recording \"Demo\". ") + why),
+        qPrintable(message->text()));
+    QVERIFY(message->text().endsWith(
+        QStringLiteral("Close this window and choose Macros > Program again.")));
+    QVERIFY(FitFont::captionFits(message));
+
+    // Entering macro mode again reconnects; ending the recording then clears the line.
+    f.control<QPushButton>("OKButton")->click();
+    f.program();
+    QCOMPARE(message->text(), QStringLiteral("The printer is recording \"Demo\"."));
+    f.control<QPushButton>("MacroRecord")->click();
+    f.control<QPushButton>("MacroRecord")->click();
+    QCOMPARE(message->text(), QString());
 }
 
 void tst_MacroWindow::extendedStoreFrameFollowsTheModel_data()

@@ -19,6 +19,7 @@ private Q_SLOTS:
     void initTestCase();
     void pauseShowsTheSecondsLeftThenHides();
     void anEmptyNameFocusesTheScriptFileBox();
+    void closingThePauseWindowEndsThePause();
 
 private:
     QTemporaryDir m_dir;
@@ -75,6 +76,43 @@ void tst_PauseWindow::anEmptyNameFocusesTheScriptFileBox()
     window.findChild<QPushButton *>(QStringLiteral("SendScript"))->click();
     QCOMPARE(t.op.texts(), QStringList{"You must select a Script File."});
     QVERIFY(window.findChild<QComboBox *>(QStringLiteral("FileNameTextBox"))->hasFocus());
+}
+
+void tst_PauseWindow::closingThePauseWindowEndsThePause()
+{
+    const QString path = m_dir.filePath(QStringLiteral("long.dmo"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("A{PAUSE:30}B\r\n");
+    file.close();
+
+    TestTerminal t;
+    frmTerminal window(t.session);
+    window.setEndProgram([] {});
+    window.Form_Load();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    // The operator closes the window during the second second; the close is seen at the
+    // next event pass.
+    int shown = 0;
+    QObject::connect(&t.terminal, &Terminal::pauseShown, &window, [&](int) {
+        if (++shown == 2)
+            window.findChild<FrmPause *>()->close();
+    });
+    window.findChild<QComboBox *>(QStringLiteral("FileNameTextBox"))->setEditText(path);
+    window.findChild<QPushButton *>(QStringLiteral("SendScript"))->click();
+
+    QCOMPARE(shown, 2);
+    QCOMPARE(t.pacer.sleeps, QList<int>{1000});
+    QCOMPARE(t.line().received, QByteArray("AB"));
+    const FrmPause *pause = window.findChild<FrmPause *>();
+    QVERIFY(!pause->isVisible());
+    QVERIFY(pause->Time->isReadOnly());
+
+    // A later PAUSE counts in full again.
+    t.pacer.sleeps.clear();
+    window.findChild<QPushButton *>(QStringLiteral("SendScript"))->click();
+    QCOMPARE(t.pacer.sleeps.size(), 30);
 }
 
 QTEST_MAIN(tst_PauseWindow)

@@ -4,6 +4,8 @@
 #include "terminal/ui/frmTerminal.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,6 +20,8 @@ private Q_SLOTS:
     void mainWindowDisablesWhatStartsAnOperation_data();
     void mainWindowDisablesWhatStartsAnOperation();
     void macroManagerButtonsWaitForTheOperation();
+    void enterInTheCommandBoxWaitsForTheOperation();
+    void statusLineShowsTheOperation();
 };
 
 namespace {
@@ -138,6 +142,45 @@ void tst_BusyControls::macroManagerButtonsWaitForTheOperation()
     QTest::mouseClick(f.widget(QStringLiteral("SendCommand")), Qt::LeftButton);
     QVERIFY(meanwhile.isEmpty());
     QCOMPARE(enabledButtons(), buttons);
+}
+
+void tst_BusyControls::enterInTheCommandBoxWaitsForTheOperation()
+{
+    // Enter in the Command box is Send Command: mid-answer it sends nothing.
+    Fixture f;
+    f.t.terminal.input().autoQuery = false;
+    // The key goes to the box, as the keyboard delivers it; the box hands it to its line edit.
+    auto *box = f.window.findChild<QComboBox *>(QStringLiteral("SendInfo"));
+    int pass = 0;
+    f.t.pacer.onEvents = [&](int) {
+        if (++pass == 1)
+            QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTest::mouseClick(f.widget(QStringLiteral("Getresp")), Qt::LeftButton);
+    QVERIFY(pass >= 1);
+    QVERIFY(f.t.line().writes.isEmpty());
+    QVERIFY(f.t.terminal.controls().commandHistory.isEmpty());
+
+    // Once the answer is over, the same Enter sends the line.
+    f.t.pacer.onEvents = {};
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(f.t.line().received, QByteArray("AB"));
+}
+
+void tst_BusyControls::statusLineShowsTheOperation()
+{
+    Fixture f;
+    auto *status = f.window.findChild<QLabel *>(QStringLiteral("StatusLine"));
+    QVERIFY(status);
+    QVERIFY(!status->text().contains(QStringLiteral("Busy")));
+    QString meanwhile;
+    f.t.pacer.onEvents = [&](int) {
+        if (meanwhile.isEmpty())
+            meanwhile = status->text();
+    };
+    QTest::mouseClick(f.widget(QStringLiteral("Getresp")), Qt::LeftButton);
+    QVERIFY2(meanwhile.endsWith(QStringLiteral("State: open    Busy")), qPrintable(meanwhile));
+    QVERIFY(!status->text().contains(QStringLiteral("Busy")));
 }
 
 QTEST_MAIN(tst_BusyControls)

@@ -45,6 +45,8 @@ public:
     QByteArray read(int count, int firstWaitMs, int gapMs) override
     {
         m_line.calls.append(QStringLiteral("read %1 %2 %3").arg(count).arg(firstWaitMs).arg(gapMs));
+        if (m_line.pending.isEmpty() && m_line.onWait)
+            m_line.onWait(firstWaitMs);
         if (m_line.pending.isEmpty() && m_line.onEmptyRead)
             m_line.onEmptyRead();
         const qsizetype limit =

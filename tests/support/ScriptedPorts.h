@@ -35,6 +35,10 @@ struct ScriptedLine
     std::function<void(const QByteArray &)> onWrite;
     // Runs on every read that finds nothing pending, before it returns empty.
     std::function<void()> onEmptyRead;
+    // Runs on every read that finds nothing pending, with the time the read may wait for
+    // its first byte: a printer whose answer comes later queues it here (and advances a
+    // virtual clock by the time the read waited).
+    std::function<void(int firstWaitMs)> onWait;
 };
 
 class ScriptedPorts : public PortProvider

@@ -24,6 +24,9 @@ private Q_SLOTS:
     void cleanup();
     void layoutFollowsTheClientArea_data();
     void layoutFollowsTheClientArea();
+    void paneRuleBelowAndAboveTheLine_data();
+    void paneRuleBelowAndAboveTheLine();
+    void windowCannotHideItsControls();
     void focusReturnsToTheInteractiveBox_data();
     void focusReturnsToTheInteractiveBox();
     void controlsHaveTheirCaptionsAndPlaces_data();
@@ -67,32 +70,73 @@ void tst_MainWindow::cleanup()
 
 void tst_MainWindow::layoutFollowsTheClientArea_data()
 {
-    // Client sizes in pixels (15 twips each); the transcript pane in pixels.
-    QTest::addColumn<QSize>("client");
-    QTest::addColumn<QRect>("term");
-    // Height H - 1680 + 15 twips: the bottom border hangs one pixel below the client area.
-    QTest::newRow("design size 7125 x 5130") << QSize(475, 342) << QRect(0, 112, 475, 231);
-    QTest::newRow("larger") << QSize(800, 500) << QRect(0, 112, 800, 389);
-    QTest::newRow("just below the line") << QSize(475, 113) << QRect(0, 112, 475, 2);
-    // At or above the line the pane keeps its top and takes the client height.
-    QTest::newRow("height 1680 twips") << QSize(475, 112) << QRect(0, 112, 475, 112);
-    QTest::newRow("height 1200 twips") << QSize(475, 80) << QRect(0, 112, 475, 80);
+    // Client sizes as a factor of the size the window opens at.
+    QTest::addColumn<double>("factor");
+    QTest::newRow("opening size") << 1.0;
+    QTest::newRow("larger") << 1.5;
 }
 
 void tst_MainWindow::layoutFollowsTheClientArea()
 {
-    QFETCH(QSize, client);
-    QFETCH(QRect, term);
+    QFETCH(double, factor);
+    const double scale = m_window->layoutScale();
     QWidget *area = m_window->centralWidget();
+    const QSize pixels = area->size() * factor;
     const QRect sendCommand = find(QStringLiteral("SendCommand"))->geometry();
     const QSize frame = m_window->size() - area->size();
-    m_window->resize(client + frame);
-    QTRY_COMPARE(area->size(), client);
+    m_window->resize(pixels + frame);
+    QTRY_COMPARE(area->size(), pixels);
 
-    QCOMPARE(find(QStringLiteral("Term"))->geometry(), term);
-    QCOMPARE(find(QStringLiteral("Indata"))->geometry(), QRect(80, 88, client.width(), 19));
-    QCOMPARE(find(QStringLiteral("Line1"))->geometry(), QRect(0, 112, client.width(), 1));
+    const QRect line = find(QStringLiteral("Line1"))->geometry();
+    QCOMPARE(line, QRect(0, Twips::toPixels(frmTerminal::Line1Y * scale), pixels.width(), 1));
+    // The pane starts under the line, spans the width and reaches the bottom (its border
+    // one pixel below the client area).
+    const QRect term = find(QStringLiteral("Term"))->geometry();
+    QCOMPARE(term.top(), line.bottom() + 1);
+    QCOMPARE(term.left(), 0);
+    QCOMPARE(term.width(), pixels.width());
+    QVERIFY2(qAbs(term.bottom() - pixels.height()) <= 1,
+             qPrintable(QString::number(term.bottom())));
+    // The Interactive box keeps its place and height and ends inside the window.
+    const QRect indata = find(QStringLiteral("Indata"))->geometry();
+    QCOMPARE(indata.topLeft(), Twips::scaledRect(QRect(1200, 1320, 5895, 288), scale).topLeft());
+    QVERIFY(indata.right() < pixels.width() - 1);
+    QVERIFY(indata.right() > pixels.width() - Twips::toPixels(200 * scale));
     QCOMPARE(find(QStringLiteral("SendCommand"))->geometry(), sendCommand);
+}
+
+void tst_MainWindow::paneRuleBelowAndAboveTheLine_data()
+{
+    QTest::addColumn<QSize>("client");
+    QTest::addColumn<QRect>("term");
+    // Height H - 1680 + 15 twips: the bottom border hangs below the client area.
+    QTest::newRow("design size 7125 x 5130") << QSize(7125, 5130) << QRect(0, 1680, 7125, 3465);
+    QTest::newRow("just below the line") << QSize(7125, 1695) << QRect(0, 1680, 7125, 30);
+    // At or above the line the pane keeps its top and takes the client height.
+    QTest::newRow("height 1680 twips") << QSize(7125, 1680) << QRect(0, 1680, 7125, 1680);
+    QTest::newRow("height 1200 twips") << QSize(7125, 1200) << QRect(0, 1680, 7125, 1200);
+}
+
+void tst_MainWindow::paneRuleBelowAndAboveTheLine()
+{
+    QFETCH(QSize, client);
+    QFETCH(QRect, term);
+    QCOMPARE(frmTerminal::termGeometryTwips(client.width(), client.height()), term);
+}
+
+void tst_MainWindow::windowCannotHideItsControls()
+{
+    QWidget *area = m_window->centralWidget();
+    m_window->resize(300, 150);
+    QCoreApplication::processEvents();
+    for (const QWidget *w : area->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w->objectName() == QLatin1String("Term") || w->objectName() == QLatin1String("Line1"))
+            continue;
+        QVERIFY2(area->rect().contains(w->geometry()), qPrintable(w->objectName()));
+    }
+    // And a few lines of the transcript stay in view.
+    QVERIFY(find(QStringLiteral("Term"))->height() >=
+            3 * find(QStringLiteral("Term"))->fontMetrics().lineSpacing());
 }
 
 void tst_MainWindow::focusReturnsToTheInteractiveBox_data()
@@ -194,7 +238,13 @@ void tst_MainWindow::controlsHaveTheirCaptionsAndPlaces()
     else
         text = control->property("currentText").toString();
     QCOMPARE(text, caption);
-    QCOMPARE(control->geometry(), Twips::rect(twips.x(), twips.y(), twips.width(), twips.height()));
+    // The design position times the window's scale; neighbours that would touch are a few
+    // pixels narrower or lower.
+    const QRect scaled = Twips::scaledRect(twips, m_window->layoutScale());
+    QCOMPARE(control->geometry().topLeft(), scaled.topLeft());
+    QVERIFY2(control->width() <= scaled.width() && control->width() >= scaled.width() - 4,
+             qPrintable(QString::number(control->width())));
+    QVERIFY(control->height() <= scaled.height() && control->height() >= scaled.height() - 4);
     QCOMPARE(control->isEnabled(), enabled);
     QCOMPARE(m_window->windowTitle(), QStringLiteral("Terminal"));
 }
@@ -207,7 +257,9 @@ void tst_MainWindow::menusHaveTheirCaptionsAndStates_data()
     QTest::newRow("File") << "&File"
                           << QStringList{"&Open Log File...", "&Close Log File", "", "E&xit"}
                           << QList<bool>{true, false, true, true};
-    QTest::newRow("Port") << "&Port" << QStringList{"&Settings..."} << QList<bool>{true};
+    QTest::newRow("Edit") << "&Edit" << QStringList{"Clear &Transcript"} << QList<bool>{true};
+    QTest::newRow("Port") << "&Port" << QStringList{"&Settings...", "&Virtual Printer"}
+                          << QList<bool>{true, false};
     QTest::newRow("Macros") << "&Macros" << QStringList{"Program"} << QList<bool>{true};
     QTest::newRow("Help") << "&Help"
                           << QStringList{"Operation", "CV4200 Commands", "Programmers Guide",
@@ -242,8 +294,8 @@ void tst_MainWindow::everyCaptionFitsItsControl()
     const auto controls = m_window->centralWidget()->findChildren<QWidget *>();
     for (const QWidget *w : controls)
         QVERIFY2(FitFont::captionFits(w), qPrintable(w->objectName()));
-    // The font stays readable.
-    QVERIFY(m_window->centralWidget()->font().pointSizeF() >= 6.0);
+    // The font is the platform's own, as in the menus: never fitted down.
+    QCOMPARE(m_window->centralWidget()->font().pointSizeF(), QApplication::font().pointSizeF());
 }
 
 QTEST_MAIN(tst_MainWindow)

@@ -22,7 +22,7 @@ QFrame *etchedLine(QWidget *parent, const char *name, int top, const QColor &col
     QPalette palette = line->palette();
     palette.setColor(QPalette::Window, color);
     line->setPalette(palette);
-    line->setGeometry(0, Twips::toPixels(top), Twips::toPixels(5654), 1);
+    Twips::place(line, 0, top, 5654, 15);
     return line;
 }
 
@@ -34,11 +34,12 @@ frmAbout::frmAbout(Operator &op, SystemKeys &keys, QWidget *parent)
     , m_keys(keys)
 {
     setObjectName(QStringLiteral("frmAbout"));
-    setFixedSize(Twips::toPixels(DesignWidth), Twips::toPixels(DesignHeight));
     setModal(false);
     buildControls();
     Form_Load();
-    FitFont::fitFont(this);
+    const double scale = FitFont::fitLayout(this);
+    setFixedSize(qMax(Twips::toPixels(DesignWidth * scale), FitFont::titleWidth(this)),
+                 Twips::toPixels(DesignHeight * scale));
 }
 
 void frmAbout::buildControls()

@@ -9,7 +9,7 @@
 namespace {
 
 // The macro manager of a CV4700 with a listing of three macros, one of them in Extended
-// Store.
+// Store, while the printer records.
 QWidget *macroManager(ScreenshotContext &context)
 {
     MacroManager &manager = context.session().macros().manager();
@@ -18,6 +18,7 @@ QWidget *macroManager(ScreenshotContext &context)
     c.extStoreEnabled = true;
     c.macroStatus =
         QStringLiteral("120    U      Demo\n48     U      Logo\n310    E      Footer\n");
+    c.messageLine = QStringLiteral("The printer is recording \"Logo\".");
     auto *window = new frmMacro(context.session(), &context.mainWindow());
     window->Form_Initialize(&context.mainWindow());
     return window;

@@ -1,6 +1,7 @@
 #include "link/ui/ConfigScrn.h"
 
 #include "terminal/Terminal.h"
+#include "widgets/ExactCompletion.h"
 #include "widgets/FitFont.h"
 #include "widgets/Twips.h"
 
@@ -63,7 +64,6 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     setWindowTitle(QStringLiteral("Communication Settings"));
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
-    setFixedSize(Twips::toPixels(DesignWidth), Twips::toPixels(DesignHeight));
 
     // Controls by tab index, for the tab order.
     std::vector<std::pair<int, QWidget *>> order;
@@ -73,6 +73,7 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     // Editable: pseudo-terminals and other devices that are never listed can be typed.
     AvalPorts->setEditable(true);
     AvalPorts->setInsertPolicy(QComboBox::NoInsert);
+    ExactCompletion::apply(AvalPorts);
     Twips::place(AvalPorts, 240, 240, 3615, 315);
     order.emplace_back(23, AvalPorts);
 
@@ -108,7 +109,9 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
                 [this, option] { m_form.Option_Click(*option); });
     }
 
-    FitFont::fitFont(this);
+    const double scale = FitFont::fitLayout(this);
+    setFixedSize(qMax(Twips::toPixels(DesignWidth * scale), FitFont::titleWidth(this)),
+                 Twips::toPixels(DesignHeight * scale));
 
     std::sort(order.begin(), order.end());
     for (size_t i = 1; i < order.size(); ++i)

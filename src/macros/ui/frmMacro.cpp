@@ -22,9 +22,10 @@ frmMacro::frmMacro(Session &session, QWidget *parent)
 {
     setObjectName(QStringLiteral("frmMacro"));
     setWindowTitle(QStringLiteral("Corvane Macros"));
-    setFixedSize(Twips::toPixels(DesignWidth), Twips::toPixels(DesignHeight));
     buildControls();
-    FitFont::fitFont(this);
+    const double scale = FitFont::fitLayout(this);
+    setFixedSize(qMax(Twips::toPixels(DesignWidth * scale), FitFont::titleWidth(this)),
+                 Twips::toPixels((DesignHeight + MessageHeight) * scale));
     connectControls();
     showControls();
 }
@@ -68,6 +69,12 @@ void frmMacro::buildControls()
     Twips::place(Clearext, 120, 660, 1095, 375);
     for (QPushButton *b : {Transfer, Clearext})
         b->setToolTip(QStringLiteral("Place the Image in the printer"));
+
+    // Below the design: whether the printer is recording, and why a command did not go out.
+    MacroMessage = named(new QLabel(this), "MacroMessage");
+    MacroMessage->setWordWrap(true);
+    MacroMessage->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Twips::place(MacroMessage, 120, DesignHeight, DesignWidth - 240, MessageHeight - 60);
 
     // Tab order by the design's tab indices.
     QWidget *order[] = {OKButton, MacroName, MacroPlay, MacroRecord, MacroQuery, MacroStatus,
@@ -114,6 +121,7 @@ void frmMacro::showControls()
     if (MacroStatus->toPlainText() != c.macroStatus)
         MacroStatus->setPlainText(c.macroStatus);
     MacroRecord->setText(c.recordCaption);
+    MacroMessage->setText(c.messageLine);
     const bool idle = !m_session.busy();
     for (QPushButton *button : {OKButton, Helpme, MacroPlay, MacroDel, MacroRecord, MacroQuery})
         button->setEnabled(idle);

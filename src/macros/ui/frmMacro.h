@@ -25,6 +25,8 @@ public:
 
     static constexpr int DesignWidth = 4395;
     static constexpr int DesignHeight = 3900;
+    // Room under the design for the message line (two lines of text when it wraps).
+    static constexpr int MessageHeight = 600;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -52,4 +54,5 @@ private:
     QGroupBox *ExtStrFram = nullptr;
     QPushButton *Transfer = nullptr;
     QPushButton *Clearext = nullptr;
+    QLabel *MacroMessage = nullptr;
 };

@@ -1,27 +1,38 @@
 #include "script/ui/FrmPause.h"
 
+#include "widgets/FitFont.h"
 #include "widgets/Twips.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 
 FrmPause::FrmPause(QWidget *parent)
-    : QDialog(parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("FrmPause"));
     setWindowTitle(QStringLiteral("DEZizadire Pause"));
     setModal(false);
-    setFixedSize(Twips::toPixels(3000), Twips::toPixels(1770));
 
     Label1 = new QLabel(QStringLiteral("Demo Paused"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setFont(Twips::sansFont(13.5));
     Twips::place(Label1, 360, 240, 2295, 375);
 
     Time = new QLineEdit(QStringLiteral("0"), this);
     Time->setObjectName(QStringLiteral("Time"));
-    Time->setFont(Twips::sansFont(18));
+    // The count is shown, not edited.
+    Time->setReadOnly(true);
     Twips::place(Time, 480, 720, 2055, 615);
+
+    QFont labelFont = FitFont::platformFont();
+    labelFont.setPointSizeF(13.5);
+    Label1->setFont(labelFont);
+    QFont timeFont = FitFont::platformFont();
+    timeFont.setPointSizeF(18);
+    Time->setFont(timeFont);
+    const double scale = FitFont::fitLayout(this);
+    setFixedSize(qMax(Twips::toPixels(3000 * scale), FitFont::titleWidth(this)),
+                 Twips::toPixels(1770 * scale));
     Time->setFocus(Qt::OtherFocusReason);
 }
 
@@ -32,4 +43,17 @@ void FrmPause::showSecondsLeft(int seconds)
         show();
     // Focusing the box on showing selects its text; the count reads better without.
     Time->deselect();
+}
+
+void FrmPause::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    Q_EMIT closedByOperator();
+}
+
+void FrmPause::reject()
+{
+    // Esc closes the window as its close box does.
+    hide();
+    Q_EMIT closedByOperator();
 }

@@ -5,7 +5,8 @@
 class QLabel;
 class QLineEdit;
 
-// The pause window a script's PAUSE shows: "Demo Paused" and the seconds left.
+// The pause window a script's PAUSE shows: "Demo Paused" and the seconds left. Closing it
+// ends the pause.
 class FrmPause : public QDialog
 {
     Q_OBJECT
@@ -17,4 +18,12 @@ public:
 
     QLabel *Label1 = nullptr;
     QLineEdit *Time = nullptr;
+
+Q_SIGNALS:
+    // The operator closed the window: the script is to go on at once.
+    void closedByOperator();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 };

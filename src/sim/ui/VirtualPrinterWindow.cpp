@@ -5,6 +5,7 @@
 #include "sim/ui/ReceiptView.h"
 #include "terminal/Operator.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -12,9 +13,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+// How long after opening on its own an activation of the window is the window system's,
+// not the operator's.
+constexpr int GiveBackMs = 500;
 
 QCheckBox *stateBox(const QString &text, const char *name, bool checked, QWidget *parent)
 {
@@ -32,6 +38,9 @@ VirtualPrinterWindow::VirtualPrinterWindow(VirtualPrinter &printer, QWidget *par
 {
     setObjectName(QStringLiteral("VirtualPrinterWindow"));
     setWindowTitle(QStringLiteral("Virtual Printer"));
+    // It opens beside the main window while the operator is typing there: it must not take
+    // the keyboard.
+    setAttribute(Qt::WA_ShowWithoutActivating);
 
     // The paper is as wide as the model's roll; what was printed before the window opened
     // is printed onto it first.
@@ -124,21 +133,60 @@ void VirtualPrinterWindow::showState()
     if (!m_printer.bufferEmpty())
         buffer = m_printer.coverOpen() ? QStringLiteral("printing held: cover open")
                                        : QStringLiteral("printing held: paper out");
-    m_status->setText(m_printer.model() + QStringLiteral(", ") + buffer);
+    QString text = m_printer.model() + QStringLiteral(", ") + buffer;
+    if (m_printer.recording()) {
+        const QByteArray &name = m_printer.recordingName();
+        text += name.isEmpty() ? QStringLiteral(", recording")
+                               : QStringLiteral(", recording ") + QString::fromLatin1(name);
+    }
+    m_status->setText(text);
+}
+
+VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidget *mainWindow,
+                                                      Operator *op)
+{
+    if (auto *existing = mainWindow->findChild<VirtualPrinterWindow *>(
+            QStringLiteral("VirtualPrinterWindow"), Qt::FindDirectChildrenOnly))
+        return existing;
+    auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
+    window->setOperator(op);
+    window->adjustSize();
+    const QRect main = mainWindow->frameGeometry();
+    const QPoint beside = main.topRight() + QPoint(8, 0);
+    const QScreen *screen = mainWindow->screen();
+    if (screen &&
+        screen->availableGeometry().contains(QRect(beside, window->frameGeometry().size())))
+        window->move(beside);
+    return window;
 }
 
 void VirtualPrinterWindow::showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow, Operator *op)
 {
     ports.setVirtualPrinterOpened([&ports, mainWindow, op] {
-        auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
-        window->setOperator(op);
-        window->adjustSize();
-        const QRect main = mainWindow->frameGeometry();
-        const QPoint beside = main.topRight() + QPoint(8, 0);
-        const QScreen *screen = mainWindow->screen();
-        if (screen &&
-            screen->availableGeometry().contains(QRect(beside, window->frameGeometry().size())))
-            window->move(beside);
+        VirtualPrinterWindow *window = windowFor(ports, mainWindow, op);
+        window->m_giveBack = QApplication::activeWindow();
         window->show();
+        // Past this, an activation is the operator's own click.
+        QTimer::singleShot(GiveBackMs, window, [window] { window->m_giveBack = nullptr; });
     });
+}
+
+bool VirtualPrinterWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::WindowActivate && m_giveBack) {
+        // Shown while the operator types elsewhere: the keyboard goes back at once.
+        QWidget *previous = m_giveBack;
+        m_giveBack = nullptr;
+        previous->activateWindow();
+    }
+    return QWidget::event(event);
+}
+
+void VirtualPrinterWindow::showAgain(SystemPorts &ports, QWidget *mainWindow, Operator *op)
+{
+    VirtualPrinterWindow *window = windowFor(ports, mainWindow, op);
+    window->m_giveBack = nullptr;
+    window->show();
+    window->raise();
+    window->activateWindow();
 }

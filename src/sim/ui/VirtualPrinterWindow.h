@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 class QCheckBox;
@@ -26,8 +27,16 @@ public:
     // Shows a window over the ports' virtual printer the first time the "SIM" port opens,
     // beside the main window, which owns it.
     static void showOnFirstOpen(SystemPorts &ports, QWidget *mainWindow, Operator *op = nullptr);
+    // Shows the window again (creating it if it never opened) at the operator's request,
+    // and brings it to the front.
+    static void showAgain(SystemPorts &ports, QWidget *mainWindow, Operator *op = nullptr);
+
+protected:
+    bool event(QEvent *event) override;
 
 private:
+    // The main window's one Virtual Printer window, created on first use.
+    static VirtualPrinterWindow *windowFor(SystemPorts &ports, QWidget *mainWindow, Operator *op);
     void saveReceipt();
     void showState();
 
@@ -41,4 +50,7 @@ private:
     QCheckBox *m_paperOut = nullptr;
     QCheckBox *m_drawer1 = nullptr;
     QCheckBox *m_drawer2 = nullptr;
+    // The window that had the keyboard when this one opened on its own, while it may still
+    // be activated by a window system that activates every new window.
+    QPointer<QWidget> m_giveBack;
 };

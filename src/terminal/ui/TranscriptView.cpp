@@ -2,6 +2,7 @@
 
 #include "terminal/Transcript.h"
 
+#include <QFontDatabase>
 #include <QScrollBar>
 
 TranscriptView::TranscriptView(const Transcript &transcript, QWidget *parent)
@@ -10,8 +11,12 @@ TranscriptView::TranscriptView(const Transcript &transcript, QWidget *parent)
 {
     setReadOnly(true);
     setUndoRedoEnabled(false);
-    setLineWrapMode(QPlainTextEdit::NoWrap);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Fixed pitch keeps hex and decimal columns in line; long answers (a hex dump is one
+    // line) wrap at the pane's edge instead of scrolling sideways.
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_frame.setSingleShot(true);
     m_frame.setInterval(16);
@@ -40,6 +45,8 @@ void TranscriptView::updateNow()
     }
     m_shownLength = text.size();
     m_shownTrims = m_transcript.trimCount();
-    moveCursor(QTextCursor::End);
+    // A selection the operator is about to copy stays selected while traffic arrives.
+    if (!textCursor().hasSelection())
+        moveCursor(QTextCursor::End);
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
 }

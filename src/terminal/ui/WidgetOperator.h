@@ -2,6 +2,7 @@
 
 #include "terminal/Operator.h"
 
+class QMessageBox;
 class QWidget;
 
 // The operator as real message boxes and file dialogs.
@@ -14,6 +15,10 @@ public:
 
     // "Log Files (*.LOG)|*.log|All Files (*.*)|*.*" as a Qt filter list.
     static QString qtFilter(const QString &systemFilter);
+    // Sets up a box as message() shows it: text, title, icon, buttons, and wide enough for
+    // its title.
+    static void prepare(QMessageBox &box, const QString &text, Buttons buttons, Icon icon,
+                        const QString &title);
 
 private:
     QWidget *m_parent = nullptr;

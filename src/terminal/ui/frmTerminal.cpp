@@ -4,6 +4,7 @@
 #include "about/PathSystemKeys.h"
 #include "about/ui/DesktopDocumentOpener.h"
 #include "about/ui/frmAbout.h"
+#include "link/SystemPorts.h"
 #include "link/ui/ConfigScrn.h"
 #include "macros/MacroSession.h"
 #include "macros/ui/frmMacro.h"
@@ -17,6 +18,7 @@
 #include "terminal/SettingsStore.h"
 #include "terminal/Terminal.h"
 #include "terminal/ui/TranscriptView.h"
+#include "widgets/ExactCompletion.h"
 #include "widgets/FitFont.h"
 #include "widgets/Named.h"
 #include "widgets/Twips.h"
@@ -36,23 +38,35 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QStatusBar>
 
 frmTerminal::frmTerminal(Session &session, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
     , m_terminal(session.terminal())
-    , m_documentOpener(std::make_unique<DesktopDocumentOpener>())
+    , m_documentOpener(std::make_unique<DesktopDocumentOpener>(this))
     , m_systemKeys(std::make_unique<PathSystemKeys>())
 {
     m_session.help().setOpener(m_documentOpener.get());
     setObjectName(QStringLiteral("frmTerminal"));
     buildControls();
-    FitFont::fitFont(m_client);
+    m_scale = FitFont::fitLayout(m_client);
     buildMenus();
     connectControls();
     // The packet-size box stands right of the design width; the window opens wide enough
-    // to show it.
-    resize(Twips::toPixels(8535), Twips::toPixels(DesignHeight) + menuBar()->sizeHint().height());
+    // to show it, and can be made no smaller than every control above the transcript and a
+    // few lines of it.
+    QRect controls;
+    for (const QWidget *w : m_client->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (w != Term && w != Line1 && w != Indata)
+            controls |= w->geometry();
+    }
+    const int width = qMax(Twips::toPixels(8535 * m_scale), controls.right() + 8);
+    const int lines = 4 * QFontMetrics(Term->font()).lineSpacing() + 8;
+    m_client->setMinimumSize(width, Twips::toPixels(Line1Y * m_scale) + lines);
+    const int chrome = menuBar()->sizeHint().height() + statusBar()->sizeHint().height();
+    resize(qMax(width, FitFont::titleWidth(this)),
+           Twips::toPixels(DesignHeight * m_scale) + chrome);
     showControls();
 }
 
@@ -84,6 +98,7 @@ void frmTerminal::buildControls()
     FileNameTextBox = named(new QComboBox(c), "FileNameTextBox");
     FileNameTextBox->setEditable(true);
     FileNameTextBox->setInsertPolicy(QComboBox::NoInsert);
+    ExactCompletion::apply(FileNameTextBox);
     Twips::place(FileNameTextBox, 1200, 240, 3975, 315);
     GetFileName = named(new QPushButton(QStringLiteral("..."), c), "GetFileName");
     Twips::place(GetFileName, 5280, 240, 375, 252);
@@ -125,13 +140,15 @@ void frmTerminal::buildControls()
     SendInfo = named(new QComboBox(c), "SendInfo");
     SendInfo->setEditable(true);
     SendInfo->setInsertPolicy(QComboBox::NoInsert);
+    ExactCompletion::apply(SendInfo);
     Twips::place(SendInfo, 1200, 960, 4455, 315);
     Label4 = named(new QLabel(QStringLiteral("Interactive"), c), "Label4");
     Twips::place(Label4, 240, 1320, 855, 255);
     Indata = named(new QPlainTextEdit(c), "Indata");
     Indata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Indata->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    Indata->setTabChangesFocus(false);
+    // Tab moves on as in every other field; Ctrl+I sends HT.
+    Indata->setTabChangesFocus(true);
     Indata->installEventFilter(this);
     Twips::place(Indata, 1200, 1320, 5895, 288);
 
@@ -141,13 +158,16 @@ void frmTerminal::buildControls()
     QPalette linePalette = Line1->palette();
     linePalette.setColor(QPalette::Window, QColor(128, 128, 128));
     Line1->setPalette(linePalette);
-    Line1->setGeometry(0, Twips::toPixels(Line1Y), Twips::toPixels(7080), 1);
 
     Term = named(new TranscriptView(m_terminal.Term, c), "Term");
     // The pane can be scrolled and read but never keeps the focus: typing always goes to
     // the Interactive box.
     Term->setFocusPolicy(Qt::NoFocus);
     Term->installEventFilter(this);
+
+    m_statusLine = named(new QLabel(this), "StatusLine");
+    statusBar()->addWidget(m_statusLine, 1);
+    statusBar()->setSizeGripEnabled(true);
 
     // Tab order by the design's tab indices.
     QWidget *order[] = {Getresp, SendCommand, Indata,          SendScript, GetFileName,
@@ -170,10 +190,19 @@ void frmTerminal::buildMenus()
     MFileExit = MFile->addAction(QStringLiteral("E&xit"));
     MFileExit->setObjectName(QStringLiteral("MFileExit"));
 
+    QMenu *MEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    MEdit->setObjectName(QStringLiteral("MEdit"));
+    MClearTranscript = MEdit->addAction(QStringLiteral("Clear &Transcript"));
+    MClearTranscript->setObjectName(QStringLiteral("MClearTranscript"));
+
     QMenu *MPort = menuBar()->addMenu(QStringLiteral("&Port"));
     MPort->setObjectName(QStringLiteral("MPort"));
     MSettings = MPort->addAction(QStringLiteral("&Settings..."));
     MSettings->setObjectName(QStringLiteral("MSettings"));
+    MVirtualPrinter = MPort->addAction(QStringLiteral("&Virtual Printer"));
+    MVirtualPrinter->setObjectName(QStringLiteral("MVirtualPrinter"));
+    // The port may have been typed into the settings dialog since the last display.
+    connect(MPort, &QMenu::aboutToShow, this, &frmTerminal::showControls);
 
     QMenu *Mac = menuBar()->addMenu(QStringLiteral("&Macros"));
     Mac->setObjectName(QStringLiteral("Mac"));
@@ -199,6 +228,8 @@ void frmTerminal::connectControls()
     connect(MOpenLog, &QAction::triggered, &s, &Session::MOpenLog_Click);
     connect(MCloseLog, &QAction::triggered, &s, &Session::MCloseLog_Click);
     connect(MFileExit, &QAction::triggered, this, &frmTerminal::Form_Unload);
+    connect(MClearTranscript, &QAction::triggered, this, &frmTerminal::MClearTranscript_Click);
+    connect(MVirtualPrinter, &QAction::triggered, this, &frmTerminal::virtualPrinterRequested);
     connect(MSettings, &QAction::triggered, this, &frmTerminal::MSettings_Click);
     connect(DoMacros, &QAction::triggered, this, &frmTerminal::DoMacros_Click);
     connect(Operation, &QAction::triggered, this, &frmTerminal::Operation_Click);
@@ -206,6 +237,8 @@ void frmTerminal::connectControls()
     connect(PGMGuide, &QAction::triggered, this, &frmTerminal::PGMGuide_Click);
     connect(HelpAbout, &QAction::triggered, this, &frmTerminal::HelpAbout_Click);
 
+    // The box hands Enter to its line edit directly, past any event filter.
+    connect(SendInfo->lineEdit(), &QLineEdit::returnPressed, this, &frmTerminal::SendInfo_Enter);
     connect(SendCommand, &QPushButton::clicked, &s, &Session::SendCommand_Click);
     connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
     connect(DoBreak, &QPushButton::clicked, &s, &Session::DoBreak_Click);
@@ -241,6 +274,7 @@ void frmTerminal::connectControls()
     connect(&macros, &MacroManager::loaded, this, &frmTerminal::showMacroManager);
     connect(&macros, &MacroManager::raiseRequested, this, &frmTerminal::showMacroManager);
     connect(&t, &Terminal::controlsChanged, this, &frmTerminal::showControls);
+    connect(&t, &Terminal::portStateChanged, this, &frmTerminal::showStatus);
     connect(&s, &Session::busyChanged, this, &frmTerminal::showControls);
     connect(&t, &Terminal::transcriptAppended, Term, &TranscriptView::scheduleUpdate);
     connect(&t, &Terminal::focusInteractive, this, &frmTerminal::focusIndata);
@@ -273,9 +307,14 @@ void frmTerminal::showControls()
     const TerminalControls &c = m_terminal.controls();
     const bool idle = !m_session.busy();
     setWindowTitle(c.caption);
-    CurPort->setText(c.curPort);
     DoBreak->setEnabled(c.breakEnabled && m_session.breakAccepted());
-    DoBreak->setText(c.breakCaption);
+    if (DoBreak->text() != c.breakCaption) {
+        DoBreak->setText(c.breakCaption);
+        // Break holds the line without returning to the event loop: "Wait" is painted now
+        // or not at all.
+        if (DoBreak->isVisible())
+            DoBreak->repaint();
+    }
     SendCommand->setEnabled(c.sendCommandEnabled && idle);
     Getresp->setEnabled(c.getrespEnabled && idle);
     SendScript->setEnabled(idle);
@@ -290,12 +329,71 @@ void frmTerminal::showControls()
     MCloseLog->setEnabled(c.logOpen);
     setHistory(SendInfo, c.commandHistory, c.commandLine);
     setHistory(FileNameTextBox, c.scriptHistory, c.fileName);
+    MVirtualPrinter->setEnabled(SystemPorts::deviceFor(m_terminal.Settings.IOPort) ==
+                                QLatin1String("SIM"));
+    showStatus();
+}
+
+void frmTerminal::showCurPort()
+{
+    // The top row as laid out, the first time it is needed.
+    if (m_topRow.isEmpty())
+        m_topRow = {Label1->geometry(), Label6->geometry(), CurPort->geometry()};
+    Label1->setGeometry(m_topRow[0]);
+    Label6->setGeometry(m_topRow[1]);
+    CurPort->setGeometry(m_topRow[2]);
+
+    // A port chosen from the list carries its description. The label grows into the free
+    // room of its row, right up to "Packet Size" and left over the short state text, taking
+    // "Port:" with it; a text longer still is shown as the port's name (and rate), the
+    // whole text being on the status line.
+    const QString full = m_terminal.controls().curPort;
+    const int margins = CurPort->width() - CurPort->contentsRect().width();
+    const int needed = QFontMetrics(CurPort->font()).horizontalAdvance(full) + margins;
+    QString shown = full;
+    if (needed > CurPort->width()) {
+        constexpr int gap = 4;
+        QRect port = CurPort->geometry();
+        port.setRight(qMax(port.right(), Label7->geometry().left() - gap - 1));
+        port.setLeft(qMin(port.left(), port.right() + 1 - needed));
+        QRect label6 = Label6->geometry();
+        label6.moveRight(port.left() - gap);
+        QRect label1 = Label1->geometry();
+        label1.setRight(label6.left() - gap);
+        const int stateNeeded =
+            QFontMetrics(Label1->font()).horizontalAdvance(Label1->text()) + margins;
+        if (label1.width() >= stateNeeded) {
+            Label1->setGeometry(label1);
+            Label6->setGeometry(label6);
+            CurPort->setGeometry(port);
+        } else {
+            const QString &name = m_terminal.Settings.IOPort;
+            shown = SystemPorts::deviceFor(name);
+            if (full.startsWith(name))
+                shown += full.mid(name.size());
+        }
+    }
+    CurPort->setText(shown);
+    CurPort->setToolTip(shown == full ? QString() : full);
+}
+
+void frmTerminal::showStatus()
+{
+    Label1->setText(m_terminal.portStateText());
+    showCurPort();
+    // While an operation runs, the controls that would start another are disabled; the
+    // status line says why.
+    m_statusLine->setText(m_terminal.statusLine() +
+                          (m_session.busy() ? QStringLiteral("    Busy") : QString()));
 }
 
 void frmTerminal::showPause(int secondsLeft)
 {
-    if (!m_pause)
+    if (!m_pause) {
         m_pause = new FrmPause(this);
+        connect(m_pause, &FrmPause::closedByOperator, this,
+                [this] { m_terminal.PauseEnded = true; });
+    }
     m_pause->showSecondsLeft(secondsLeft);
 }
 
@@ -350,12 +448,18 @@ QRect frmTerminal::termGeometryTwips(int W, int H)
 
 void frmTerminal::Form_Resize()
 {
-    const int W = qRound(Twips::fromPixels(m_client->width()));
-    const int H = qRound(Twips::fromPixels(m_client->height()));
-    Line1->setGeometry(0, Twips::toPixels(Line1Y), m_client->width(), 1);
+    // The layout rule works on the design's twips; the controls stand at m_scale times them.
+    const int W = qRound(Twips::fromPixels(m_client->width()) / m_scale);
+    const int H = qRound(Twips::fromPixels(m_client->height()) / m_scale);
+    const int lineY = Twips::toPixels(Line1Y * m_scale);
+    Line1->setGeometry(0, lineY, m_client->width(), 1);
     const QRect term = termGeometryTwips(W, H);
-    Twips::place(Term, term.x(), term.y(), term.width(), term.height());
-    Indata->setGeometry(Indata->x(), Indata->y(), m_client->width(), Indata->height());
+    Term->setGeometry(0, lineY + 1, m_client->width(),
+                      qMax(0, Twips::toPixels((term.y() + term.height()) * m_scale) - lineY - 1));
+    // The Interactive box ends inside the window, clear of its right edge.
+    const int margin = Twips::toPixels(60 * m_scale);
+    Indata->setGeometry(Indata->x(), Indata->y(), qMax(0, m_client->width() - Indata->x() - margin),
+                        Indata->height());
 }
 
 void frmTerminal::resizeEvent(QResizeEvent *event)
@@ -374,8 +478,24 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == Term && event->type() == QEvent::FocusIn)
         focusIndata();
-    if (watched == Indata && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == Indata && event->type() == QEvent::KeyPress &&
+        Indata_KeyFilter(static_cast<QKeyEvent *>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool frmTerminal::Indata_KeyFilter(QKeyEvent *key)
+{
+    // Ctrl+C copies what is selected in the transcript; with nothing selected it is ETX.
+    if (key->matches(QKeySequence::Copy) && Term->textCursor().hasSelection()) {
+        Term->copy();
+        return true;
+    }
+    // Tab and Shift+Tab move the focus; Ctrl+I still types HT.
+    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
+        !(key->modifiers() & Qt::ControlModifier))
+        return false;
+    {
         QString text = key->text();
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool lineFeed = enter && (key->modifiers() & Qt::ControlModifier);
@@ -387,7 +507,24 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
         if (enter && !lineFeed)
             return true;
     }
-    return QMainWindow::eventFilter(watched, event);
+    return false;
+}
+
+void frmTerminal::SendInfo_Enter()
+{
+    // Refused, like the button, while another operation runs.
+    if (!SendCommand->isEnabled() || !m_session.SendCommand_Click())
+        return;
+    // Sent from the Command box, the next line is typed there too, not key by key; it
+    // replaces the line just sent, which Enter sends again.
+    SendInfo->setFocus(Qt::OtherFocusReason);
+    SendInfo->lineEdit()->selectAll();
+}
+
+void frmTerminal::MClearTranscript_Click()
+{
+    m_terminal.Term.clear();
+    Term->updateNow();
 }
 
 void frmTerminal::MSettings_Click()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 
 #include <functional>
 #include <memory>
@@ -11,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -48,12 +51,20 @@ public:
     // and the log, and ends the program.
     void Form_Unload();
 
+    // The factor by which the design positions are laid out, so that every caption fits at
+    // the platform's font.
+    double layoutScale() const { return m_scale; }
+
     // The design client area, in twips.
     static constexpr int DesignWidth = 7125;
     static constexpr int DesignHeight = 5130;
     static constexpr int Line1Y = 1680;
     // Where the transcript pane goes for a client area of W by H twips.
     static QRect termGeometryTwips(int W, int H);
+
+Q_SIGNALS:
+    // Port > Virtual Printer: the program shows the built-in printer's window again.
+    void virtualPrinterRequested();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -67,6 +78,11 @@ private:
     void showControls();
     void setHistory(QComboBox *box, const QStringList &entries, const QString &text);
     void focusIndata();
+    void showStatus();
+    void showCurPort();
+    bool Indata_KeyFilter(QKeyEvent *key);
+    void SendInfo_Enter();
+    void MClearTranscript_Click();
     void showPause(int secondsLeft);
     void Form_Resize();
 
@@ -84,6 +100,9 @@ private:
     Terminal &m_terminal;
     std::function<void()> m_endProgram;
     bool m_unloaded = false;
+    double m_scale = 1.0;
+    // Label1, Label6 and CurPort as laid out; a long port text moves them (showCurPort).
+    QList<QRect> m_topRow;
     std::unique_ptr<DesktopDocumentOpener> m_documentOpener;
     std::unique_ptr<SystemKeys> m_systemKeys;
     frmMacro *m_macroWindow = nullptr;
@@ -115,13 +134,17 @@ private:
     QPlainTextEdit *Indata = nullptr;
     QFrame *Line1 = nullptr;
     TranscriptView *Term = nullptr;
+    // The port, its line settings and its state.
+    QLabel *m_statusLine = nullptr;
     // Created on the first PAUSE, then only shown and hidden.
     FrmPause *m_pause = nullptr;
 
     QAction *MOpenLog = nullptr;
     QAction *MCloseLog = nullptr;
     QAction *MFileExit = nullptr;
+    QAction *MClearTranscript = nullptr;
     QAction *MSettings = nullptr;
+    QAction *MVirtualPrinter = nullptr;
     QAction *DoMacros = nullptr;
     QAction *Operation = nullptr;
     QAction *CVCommands = nullptr;

@@ -1,0 +1,144 @@
+#include "about/PathSystemKeys.h"
+#include "about/ui/HelpWindow.h"
+#include "about/ui/frmAbout.h"
+#include "link/ui/ConfigScrn.h"
+#include "macros/MacroManager.h"
+#include "macros/MacroSession.h"
+#include "macros/ui/frmMacro.h"
+#include "script/ui/FrmPause.h"
+#include "sim/VirtualPrinter.h"
+#include "sim/ui/VirtualPrinterWindow.h"
+#include "support/TestTerminal.h"
+#include "terminal/ui/WidgetOperator.h"
+#include "terminal/ui/frmTerminal.h"
+#include "widgets/FitFont.h"
+#include "widgets/Twips.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+// Every window at the scale the environment sets (CTest runs this at 1, 1.5 and 2 through
+// QT_SCALE_FACTOR, which must be set before the application starts): no caption of a label,
+// button or frame and no window title is wider than its control, and no two controls touch.
+class tst_WindowScale : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void everyWindowShowsItsTextsWhole_data();
+    void everyWindowShowsItsTextsWhole();
+};
+
+namespace {
+
+// Builds one window, shown, over the test's terminal and main window.
+using Factory = std::function<QWidget *(TestTerminal &, frmTerminal &)>;
+
+QStringList problems(const QWidget *window)
+{
+    QStringList found;
+    if (!FitFont::titleFits(window))
+        found.append(QStringLiteral("title \"%1\" needs %2 px, has %3")
+                         .arg(window->windowTitle())
+                         .arg(FitFont::titleWidth(window))
+                         .arg(window->width()));
+    QList<const QWidget *> placed;
+    for (const QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        if (!FitFont::captionFits(w))
+            found.append(
+                QStringLiteral("%1 (%2) is cut at %3 x %4")
+                    .arg(w->objectName(), QString::fromLatin1(w->metaObject()->className()))
+                    .arg(w->width())
+                    .arg(w->height()));
+        if (w->property(Twips::designProperty).isValid() &&
+            w->metaObject() != &QFrame::staticMetaObject)
+            placed.append(w);
+    }
+    for (const QWidget *a : placed) {
+        for (const QWidget *b : placed) {
+            if (a < b && a->parentWidget() == b->parentWidget() &&
+                a->geometry().adjusted(-1, -1, 1, 1).intersects(b->geometry()))
+                found.append(a->objectName() + QStringLiteral(" touches ") + b->objectName());
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void tst_WindowScale::initTestCase()
+{
+    qInfo("QT_SCALE_FACTOR=%s", qgetenv("QT_SCALE_FACTOR").constData());
+}
+
+void tst_WindowScale::everyWindowShowsItsTextsWhole_data()
+{
+    QTest::addColumn<Factory>("factory");
+    QTest::newRow("main window") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
+        t.terminal.Settings.IOPort = QStringLiteral("ttyUSB0    USB serial adapter (Prolific)");
+        t.terminal.DispPort();
+        return &main;
+    });
+    QTest::newRow("settings") << Factory([](TestTerminal &, frmTerminal &main) -> QWidget * {
+        main.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
+        return main.findChild<ConfigScrn *>();
+    });
+    QTest::newRow("macro manager") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
+        auto *window = new frmMacro(t.session, &main);
+        t.session.macros().manager().MacroRecord_Click();
+        return window;
+    });
+    QTest::newRow("about") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
+        static PathSystemKeys keys;
+        return new frmAbout(t.op, keys, &main);
+    });
+    QTest::newRow("pause") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
+        Q_EMIT t.terminal.pauseShown(88);
+        return main.findChild<FrmPause *>();
+    });
+    QTest::newRow("virtual printer") << Factory([](TestTerminal &, frmTerminal &main) -> QWidget * {
+        auto *printer = new VirtualPrinter(&main);
+        printer->setCoverOpen(true);
+        printer->receive("\x1b\x1f"
+                         "bDemo\0"
+                         "Total\n");
+        return new VirtualPrinterWindow(*printer, &main);
+    });
+    QTest::newRow("help") << Factory(
+        [](TestTerminal &, frmTerminal &main) -> QWidget * { return new HelpWindow(&main); });
+    for (const char *title : {"", "Extended Store"}) {
+        QTest::newRow(qPrintable(QStringLiteral("message box %1").arg(QLatin1String(title))))
+            << Factory([title](TestTerminal &, frmTerminal &main) -> QWidget * {
+                   auto *box = new QMessageBox(&main);
+                   WidgetOperator::prepare(*box, QStringLiteral("OK?"), Operator::Buttons::Ok,
+                                           Operator::Icon::None, QLatin1String(title));
+                   return box;
+               });
+    }
+}
+
+void tst_WindowScale::everyWindowShowsItsTextsWhole()
+{
+    QFETCH(Factory, factory);
+    TestTerminal t;
+    frmTerminal main(t.session);
+    main.setEndProgram([] {});
+    main.Form_Load();
+    main.show();
+    QWidget *window = factory(t, main);
+    QVERIFY(window);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    const QStringList found = problems(window);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    window->hide();
+}
+
+QTEST_MAIN(tst_WindowScale)
+#include "tst_windowscale.moc"
