@@ -1,13 +1,9 @@
 // Get Response showing a 1,000,000-byte answer that a pseudo-terminal delivers as fast as
 // it can, in Normal mode with a log open: displayed bytes per second. Then how long Get
 // Response takes to end after the last byte of a short answer arrives.
-#include "BenchOperator.h"
+#include "BenchCore.h"
 #include "BenchReport.h"
 #include "PtyPair.h"
-#include "link/SystemPorts.h"
-#include "session/CoreWiring.h"
-#include "terminal/IdleTimer.h"
-#include "terminal/Pacer.h"
 #include "terminal/ResponseDisplay.h"
 #include "terminal/ResponseReader.h"
 
@@ -44,12 +40,8 @@ Result runOnce(const QString &logPath)
     for (qint64 i = 0; i < AnswerSize; ++i)
         answer[i] = char(i & 0xFF);
 
-    SystemPorts ports;
-    BenchOperator op;
-    RealPacer pacer;
-    QtIdleTimer timer;
-    CoreWiring core(ports, op, pacer, timer);
-    Terminal &terminal = core.terminal;
+    BenchCore bench;
+    Terminal &terminal = bench.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.input().displayMode = DisplayMode::Normal;
     QFile::remove(logPath);
@@ -69,7 +61,7 @@ Result runOnce(const QString &logPath)
     });
     QElapsedTimer clock;
     clock.start();
-    core.session.Getresp_Click();
+    bench.session.Getresp_Click();
     const double seconds = clock.nsecsElapsed() / 1e9;
     printer.join();
     terminal.Log.close();
@@ -91,12 +83,8 @@ double endOfAnswerMs()
     PtyPair pty;
     if (!pty.ready())
         return -1;
-    SystemPorts ports;
-    BenchOperator op;
-    RealPacer pacer;
-    QtIdleTimer timer;
-    Terminal terminal(ports, op, pacer, timer);
-    terminal.Settings.IOPort = pty.path;
+    BenchCore bench;
+    bench.terminal.Settings.IOPort = pty.path;
     QElapsedTimer clock;
     std::atomic<qint64> writtenAt = -1;
     std::thread printer([&] {
@@ -107,7 +95,7 @@ double endOfAnswerMs()
             writtenAt = -1;
     });
     clock.start();
-    terminal.responses().Getresp_Click();
+    bench.session.Getresp_Click();
     const qint64 endedAt = clock.nsecsElapsed();
     printer.join();
     return writtenAt < 0 ? -1 : (endedAt - writtenAt) / 1e6;

@@ -4,15 +4,9 @@
 //     without one, the medians of seven alternating runs;
 //  2. a 10 MB print file in raw mode against plain write() calls of the same block size to
 //     the same pseudo-terminal (ratio floor 0.8), the medians of seven alternating runs.
-#include "BenchOperator.h"
+#include "BenchCore.h"
 #include "BenchReport.h"
 #include "PtyPair.h"
-#include "link/SystemPorts.h"
-#include "script/ScriptRunner.h"
-#include "session/CoreWiring.h"
-#include "terminal/IdleTimer.h"
-#include "terminal/Operator.h"
-#include "terminal/Pacer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -138,11 +132,9 @@ int main(int argc, char *argv[])
         return 2;
     }
     QTemporaryDir dir;
-    SystemPorts ports;
-    BenchOperator op;
-    RealPacer pacer;
-    QtIdleTimer timer;
-    CoreWiring core(ports, op, pacer, timer);
+    BenchCore bench;
+    CoreWiring &core = bench.core;
+    BenchOperator &op = bench.op;
     Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = drain.device();
     terminal.input().echo = true;

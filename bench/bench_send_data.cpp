@@ -1,13 +1,9 @@
 // Send_Data writing a 10 MB buffer through the serial backend to a pseudo-terminal whose
 // printer end drains it, against plain write() calls to the same pseudo-terminal.
-#include "BenchOperator.h"
+#include "BenchCore.h"
 #include "BenchReport.h"
 #include "PtyPair.h"
-#include "link/SystemPorts.h"
-#include "session/CoreWiring.h"
 #include "terminal/CommandSender.h"
-#include "terminal/IdleTimer.h"
-#include "terminal/Pacer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -72,12 +68,8 @@ double throughTheBackend(const QByteArray &data)
     PtyPair pty;
     if (!pty.ready())
         return -1;
-    SystemPorts ports;
-    BenchOperator op;
-    RealPacer pacer;
-    QtIdleTimer timer;
-    CoreWiring core(ports, op, pacer, timer);
-    Terminal &terminal = core.terminal;
+    BenchCore bench;
+    Terminal &terminal = bench.terminal;
     terminal.Settings.IOPort = pty.path;
     terminal.preparePort();
     if (!terminal.printer().isOpen()) {
@@ -93,7 +85,7 @@ double throughTheBackend(const QByteArray &data)
     printer.join();
     const double seconds = clock.nsecsElapsed() / 1e9;
     terminal.printer().ClosePort();
-    if (got != data.size() || !left.isEmpty() || op.shown > 0)
+    if (got != data.size() || !left.isEmpty() || bench.op.shown > 0)
         return -1;
     return seconds;
 }

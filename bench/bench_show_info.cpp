@@ -6,6 +6,7 @@
 // Usage: bench_show_info [--one-line]
 //   --one-line  no line breaks: the whole pane is one long line.
 
+#include "BenchOperator.h"
 #include "BenchReport.h"
 #include "link/NullBackend.h"
 #include "session/CoreWiring.h"
@@ -41,27 +42,6 @@ public:
     QStringList ports() override { return {}; }
 };
 
-// Chooses the log file and reports any box instead of showing it.
-class BenchOperator : public Operator
-{
-public:
-    explicit BenchOperator(QString logPath)
-        : m_logPath(std::move(logPath))
-    {
-    }
-    Answer message(const QString &text, Buttons, Icon, const QString &) override
-    {
-        std::fprintf(stderr, "message box: %s\n", qPrintable(text));
-        ++boxes;
-        return Answer::Cancel;
-    }
-    std::optional<QString> openFile(const FileRequest &) override { return m_logPath; }
-    int boxes = 0;
-
-private:
-    QString m_logPath;
-};
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -74,7 +54,8 @@ int main(int argc, char *argv[])
     QTemporaryDir dir;
     const QString logPath = dir.filePath(QStringLiteral("bench.log"));
     NoPorts ports;
-    BenchOperator op(logPath);
+    BenchOperator op;
+    op.fileChoice = logPath;
     RealPacer pacer;
     QtIdleTimer timer;
     CoreWiring core(ports, op, pacer, timer);
@@ -133,5 +114,5 @@ int main(int argc, char *argv[])
     const bool met = reportFigure(oneLine ? "Show_Info, window shown, log open, one line"
                                           : "Show_Info, window shown, log open",
                                   median(rates), "appends/s", Goal::AtLeast, Floor);
-    return met && paneOk && logOk && op.boxes == 0 ? 0 : 1;
+    return met && paneOk && logOk && op.shown == 0 ? 0 : 1;
 }
