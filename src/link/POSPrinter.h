@@ -36,6 +36,15 @@ public:
     bool isOpen() const { return m_backend && m_backend->isOpen(); }
     // The port name and reason of the last failed OpenPort; empty after a good one.
     QString lastOpenError() const { return m_openError; }
+    // True when the open port went away (the device was disconnected or failed).
+    bool portLost() const { return m_backend && !m_backend->isOpen() && m_backend->lost(); }
+    // The name of the port the last OpenPort was for.
+    const QString &currentPort() const { return m_backendPort; }
+    // True when a device cannot be used now: it failed to open, or went away while open.
+    // A name that opens nothing by design ("None") is not a fault.
+    bool deviceUnavailable() const;
+    // "Port NAME: the cause" for an unavailable device; empty otherwise.
+    QString faultText() const;
 
 private:
     PortProvider &m_ports;

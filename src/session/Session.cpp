@@ -24,6 +24,7 @@ template<typename Run> bool Session::run(Run operation)
     if (m_busy)
         return false;
     m_busy = true;
+    m_terminal.beginOperation();
     Q_EMIT busyChanged(true);
     operation();
     m_busy = false;
@@ -33,7 +34,25 @@ template<typename Run> bool Session::run(Run operation)
 
 bool Session::breakAccepted() const
 {
-    return !m_busy || m_terminal.LoopActive;
+    return !m_busy || m_terminal.LoopActive || m_terminal.reading();
+}
+
+void Session::cancel()
+{
+    m_terminal.cancelOperation();
+}
+
+bool Session::cancelled() const
+{
+    return m_terminal.operationCancelled();
+}
+
+bool Session::stopReading()
+{
+    if (!m_busy || !m_terminal.reading())
+        return false;
+    m_terminal.stopReading();
+    return true;
 }
 
 bool Session::SendCommand_Click()
@@ -58,11 +77,15 @@ bool Session::LoopButton_Click()
 
 bool Session::DoBreak_Click()
 {
+    // Break ends a Get Response that never goes quiet, keeping what it showed.
+    const bool stopped = stopReading();
     // Inside Loop, Break runs within the Loop's operation and ends its cycle.
     if (m_busy && m_terminal.LoopActive) {
         m_terminal.DoBreak_Click();
         return true;
     }
+    if (stopped)
+        return true;
     return run([this] { m_terminal.DoBreak_Click(); });
 }
 

@@ -29,6 +29,21 @@ void RealPacer::doEvents()
 
 void RealPacer::sleep(int ms)
 {
-    if (ms > 0)
+    if (ms <= 0)
+        return;
+    if (!interrupted) {
         QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (interrupted())
+            return;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, SliceMs)));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }

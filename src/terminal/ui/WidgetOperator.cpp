@@ -1,5 +1,6 @@
 #include "terminal/ui/WidgetOperator.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -41,7 +42,14 @@ Operator::Answer WidgetOperator::message(const QString &text, Buttons buttons, I
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
-    switch (box.exec()) {
+    // Not modal: a close request still reaches the main window while the box waits, and
+    // ends the program there. The session refuses other operations meanwhile anyway.
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop wait;
+    QObject::connect(&box, &QMessageBox::finished, &wait, &QEventLoop::quit);
+    box.show();
+    wait.exec();
+    switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Retry:

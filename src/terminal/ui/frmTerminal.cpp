@@ -174,6 +174,10 @@ void frmTerminal::buildMenus()
     MPort->setObjectName(QStringLiteral("MPort"));
     MSettings = MPort->addAction(QStringLiteral("&Settings..."));
     MSettings->setObjectName(QStringLiteral("MSettings"));
+    MAutoReconnect = MPort->addAction(QStringLiteral("&Auto Reconnect"));
+    MAutoReconnect->setObjectName(QStringLiteral("MAutoReconnect"));
+    MAutoReconnect->setCheckable(true);
+    MAutoReconnect->setChecked(m_terminal.AutoReconnect);
 
     QMenu *Mac = menuBar()->addMenu(QStringLiteral("&Macros"));
     Mac->setObjectName(QStringLiteral("Mac"));
@@ -200,6 +204,7 @@ void frmTerminal::connectControls()
     connect(MCloseLog, &QAction::triggered, &s, &Session::MCloseLog_Click);
     connect(MFileExit, &QAction::triggered, this, &frmTerminal::Form_Unload);
     connect(MSettings, &QAction::triggered, this, &frmTerminal::MSettings_Click);
+    connect(MAutoReconnect, &QAction::toggled, this, [&t](bool on) { t.AutoReconnect = on; });
     connect(DoMacros, &QAction::triggered, this, &frmTerminal::DoMacros_Click);
     connect(Operation, &QAction::triggered, this, &frmTerminal::Operation_Click);
     connect(CVCommands, &QAction::triggered, this, &frmTerminal::CVCommands_Click);
@@ -320,6 +325,7 @@ void frmTerminal::Form_Load()
             position = primary->availableGeometry().topLeft() + QPoint(7, 7);
     }
     move(position);
+    MAutoReconnect->setChecked(t.AutoReconnect);
     t.DispPort();
     t.changeControls([](TerminalControls &) {});
     t.MacroMode = false;
@@ -332,11 +338,16 @@ void frmTerminal::Form_Unload()
         return;
     m_unloaded = true;
     Terminal &t = m_terminal;
+    // Whatever the running operation waits for (a WAIT, a PAUSE, a retry, an answer, a box),
+    // it ends at its next event pass.
+    m_session.cancel();
     if (!isMinimized())
         SettingsStore::save(t, QPointF(Twips::fromPixels(x()), Twips::fromPixels(y())));
     t.printer().ClosePort();
-    if (t.Log.isOpen())
+    if (t.Log.isOpen()) {
+        t.flushLog();
         m_session.MCloseLog_Click();
+    }
     if (m_endProgram)
         m_endProgram();
 }
@@ -376,6 +387,9 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
         focusIndata();
     if (watched == Indata && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
+        // Escape ends an answer that never goes quiet; otherwise it is the ESC byte.
+        if (key->key() == Qt::Key_Escape && m_session.stopReading())
+            return true;
         QString text = key->text();
         const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
         const bool lineFeed = enter && (key->modifiers() & Qt::ControlModifier);
@@ -388,6 +402,13 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
             return true;
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void frmTerminal::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_session.stopReading())
+        return;
+    QMainWindow::keyPressEvent(event);
 }
 
 void frmTerminal::MSettings_Click()

@@ -59,6 +59,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();
@@ -122,6 +123,7 @@ private:
     QAction *MCloseLog = nullptr;
     QAction *MFileExit = nullptr;
     QAction *MSettings = nullptr;
+    QAction *MAutoReconnect = nullptr;
     QAction *DoMacros = nullptr;
     QAction *Operation = nullptr;
     QAction *CVCommands = nullptr;
