@@ -9,6 +9,8 @@
 
 #include <limits>
 
+volatile std::sig_atomic_t CliSession::pendingSignal = 0;
+
 CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
     : m_options(options)
     , m_out(transcriptOut)
@@ -39,7 +41,13 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
         m_portFailed = true;
         m_operator.writeLine(QStringLiteral("corvane-cli: ") + text);
     });
-    m_pacer.interrupted = [this] { return m_signal != 0 || m_timedOut; };
+    m_pacer.interrupted = [this] {
+        if (pendingSignal != 0 && m_signal == 0)
+            stop(pendingSignal);
+        if (m_deadline.hasExpired() && !m_timedOut)
+            stopAfterMaxTime();
+        return m_signal != 0 || m_timedOut;
+    };
     m_terminal.Settings = m_options.settings;
     TerminalControls &input = m_terminal.input();
     input.displayMode = m_options.displayMode;
@@ -74,6 +82,7 @@ int CliSession::run()
         maxTime.setSingleShot(true);
         QObject::connect(&maxTime, &QTimer::timeout, &maxTime, [this] { stopAfterMaxTime(); });
         maxTime.start(int(qMin<qint64>(m_options.maxTimeMs, std::numeric_limits<int>::max())));
+        m_deadline.setRemainingTime(m_options.maxTimeMs);
     }
     if (!m_options.logFile.isEmpty()) {
         if (const auto error = t.Log.open(m_options.logFile)) {

@@ -17,6 +17,7 @@ int signalPipe[2] = {-1, -1};
 
 void onStopSignal(int number)
 {
+    CliSession::pendingSignal = number;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
 }

@@ -77,15 +77,11 @@ bool Session::LoopButton_Click()
 
 bool Session::DoBreak_Click()
 {
-    // Break ends a Get Response that never goes quiet, keeping what it showed.
-    const bool stopped = stopReading();
     // Inside Loop, Break runs within the Loop's operation and ends its cycle.
     if (m_busy && m_terminal.LoopActive) {
         m_terminal.DoBreak_Click();
         return true;
     }
-    if (stopped)
-        return true;
     return run([this] { m_terminal.DoBreak_Click(); });
 }
 

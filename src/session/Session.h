@@ -54,8 +54,8 @@ public:
     void cancel();
     // True after cancel(), until the next operation starts.
     bool cancelled() const;
-    // Escape: ends a Get Response that is reading, keeping what it showed. False, having
-    // done nothing, when no answer is being read.
+    // Escape and the Break button: end a Get Response whose answer keeps coming, keeping
+    // what it showed. False, having done nothing, when no answer is streaming in.
     bool stopReading();
 
     // Always accepted.

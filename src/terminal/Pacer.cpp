@@ -35,6 +35,9 @@ void RealPacer::sleep(int ms)
         QThread::msleep(static_cast<unsigned long>(ms));
         return;
     }
+    // A short sleep stays a plain one: the answer that arrives during Auto Query's wait
+    // must stay in the device until the port is closed and opened again to read it.
+    const bool withEvents = ms >= EventfulSleepMs;
     QElapsedTimer clock;
     clock.start();
     for (;;) {
@@ -44,6 +47,7 @@ void RealPacer::sleep(int ms)
         if (left <= 0)
             return;
         QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, SliceMs)));
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        if (withEvents)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }

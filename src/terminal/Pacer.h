@@ -23,11 +23,13 @@ class RealPacer : public Pacer
 public:
     // A sleep is cut into slices this long when a stop can be asked for.
     static constexpr int SliceMs = 50;
+    // Sleeps at least this long let events run between their slices.
+    static constexpr int EventfulSleepMs = 250;
 
     void doEvents() override;
-    // With interrupted set, sleeps in slices: between them the events that are not the
-    // operator's input run (a close request, a signal, a timer), and the sleep ends early
-    // once interrupted() is true. Clicks and keys still wait for the sleep to end.
+    // With interrupted set, sleeps in slices and ends early once interrupted() is true;
+    // between the slices of a long sleep the events that are not the operator's input run
+    // (a close request, a timer). Clicks and keys still wait for the sleep to end.
     void sleep(int ms) override;
     QDateTime now() override { return QDateTime::currentDateTime(); }
 

@@ -11,7 +11,6 @@ void ResponseReader::Getresp_Click()
     // Only the first two bytes decide the status message, so only they are kept.
     QByteArray answerStart;
     t.preparePort();
-    t.setReading(true);
     const bool wasOpen = printer.isOpen();
     // A slow printer gets a second for its first byte. After that each pass takes whatever
     // the port holds, waiting at most 10 ms for it: a quiet 10 ms ends the answer. Reading
@@ -36,6 +35,8 @@ void ResponseReader::Getresp_Click()
             if (t.readingStopped())
                 break;
             chunk = printer.ReadData(ChunkBytes);
+            if (!chunk.isEmpty() && !t.reading())
+                t.setReading(true);
         }
         if (wasOpen && printer.portLost())
             t.reportAnswerCut();
@@ -45,7 +46,8 @@ void ResponseReader::Getresp_Click()
         if (!t.readingStopped())
             t.pacer().doEvents();
     }
-    t.setReading(false);
+    if (t.reading())
+        t.setReading(false);
     Q_EMIT t.focusInteractive();
     printer.ClosePort();
     t.releasePort();

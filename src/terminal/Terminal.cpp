@@ -62,8 +62,7 @@ void Terminal::beginOperation()
 void Terminal::setReading(bool on)
 {
     m_reading = on;
-    if (on)
-        m_stopReading = false;
+    m_stopReading = false;
     // The Break button ends a reading Get Response: the window enables it meanwhile.
     changeControls([](TerminalControls &) {});
 }

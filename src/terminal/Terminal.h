@@ -108,7 +108,8 @@ public:
     // Ends a Get Response that is reading, keeping what it has shown.
     void stopReading() { m_stopReading = true; }
     bool readingStopped() const { return m_stopReading || m_cancelled; }
-    // True while Get Response reads.
+    // True while Get Response reads an answer that goes on past its first piece: only then
+    // do Escape and Break stop it (Escape is otherwise the ESC key, Break the line break).
     bool reading() const { return m_reading; }
     void setReading(bool on);
     // Tells the device's fault (its name and cause) on a line of the transcript, once per

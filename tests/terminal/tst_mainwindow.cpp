@@ -207,7 +207,8 @@ void tst_MainWindow::menusHaveTheirCaptionsAndStates_data()
     QTest::newRow("File") << "&File"
                           << QStringList{"&Open Log File...", "&Close Log File", "", "E&xit"}
                           << QList<bool>{true, false, true, true};
-    QTest::newRow("Port") << "&Port" << QStringList{"&Settings..."} << QList<bool>{true};
+    QTest::newRow("Port") << "&Port" << QStringList{"&Settings...", "&Auto Reconnect"}
+                          << QList<bool>{true, true};
     QTest::newRow("Macros") << "&Macros" << QStringList{"Program"} << QList<bool>{true};
     QTest::newRow("Help") << "&Help"
                           << QStringList{"Operation", "CV4200 Commands", "Programmers Guide",

@@ -213,7 +213,11 @@ void frmTerminal::connectControls()
 
     connect(SendCommand, &QPushButton::clicked, &s, &Session::SendCommand_Click);
     connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
-    connect(DoBreak, &QPushButton::clicked, &s, &Session::DoBreak_Click);
+    // Break first ends an answer that keeps coming; in Loop it also ends the cycle.
+    connect(DoBreak, &QPushButton::clicked, &s, [&s, &t] {
+        if (!s.stopReading() || t.LoopActive)
+            s.DoBreak_Click();
+    });
     connect(LoopButton, &QPushButton::clicked, &s, &Session::LoopButton_Click);
     connect(SendScript, &QPushButton::clicked, &s, &Session::SendScript_Click);
     connect(GetFileName, &QPushButton::clicked, &s, &Session::GetFileName_Click);
