@@ -38,6 +38,13 @@ public:
     QString lastOpenError() const { return m_openError; }
     // True when the open port went away (the device was disconnected or failed).
     bool portLost() const { return m_backend && !m_backend->isOpen() && m_backend->lost(); }
+    // Forgets a lost port, so that the next OpenPort opens it afresh whatever Auto Reconnect
+    // says (the operator has opened the settings).
+    void forgetLostPort()
+    {
+        if (portLost())
+            m_backend.reset();
+    }
     // The name of the port the last OpenPort was for.
     const QString &currentPort() const { return m_backendPort; }
     // True when a device cannot be used now: it failed to open, or went away while open.

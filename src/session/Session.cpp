@@ -113,6 +113,7 @@ bool Session::MSettings_Click()
         t.printer().ClosePort();
         t.PortOpen = false;
     }
+    t.printer().forgetLostPort();
     return true;
 }
 

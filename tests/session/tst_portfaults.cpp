@@ -196,13 +196,16 @@ void tst_PortFaults::anAnswerCutOffByAHangUpSaysSo()
 void tst_PortFaults::autoReconnectReopensALostPortAtTheNextOperation_data()
 {
     QTest::addColumn<bool>("autoReconnect");
-    QTest::newRow("on: the next command goes out") << true;
-    QTest::newRow("off: the port stays closed") << false;
+    QTest::addColumn<bool>("settingsOpened");
+    QTest::newRow("on: the next command goes out") << true << false;
+    QTest::newRow("off: the port stays closed") << false << false;
+    QTest::newRow("off, then Port > Settings: the next command goes out") << false << true;
 }
 
 void tst_PortFaults::autoReconnectReopensALostPortAtTheNextOperation()
 {
     QFETCH(bool, autoReconnect);
+    QFETCH(bool, settingsOpened);
     QTemporaryDir dir;
     const QString link = dir.filePath(QStringLiteral("printer"));
     QVERIFY(QFile::link(m_pty->path(), link));
@@ -222,10 +225,12 @@ void tst_PortFaults::autoReconnectReopensALostPortAtTheNextOperation()
     QFile::remove(link);
     QVERIFY(QFile::link(back.path(), link));
 
+    if (settingsOpened)
+        QVERIFY(f.core.session.MSettings_Click());
     f.op.answers = {Operator::Answer::Cancel};
     t.input().commandLine = QStringLiteral("XY");
     QVERIFY(f.core.session.SendCommand_Click());
-    if (autoReconnect) {
+    if (autoReconnect || settingsOpened) {
         QCOMPARE(back.read(2, 5000), QByteArray("XY"));
         QVERIFY(f.op.texts().isEmpty());
     } else {
