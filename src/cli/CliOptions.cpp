@@ -21,6 +21,7 @@ enum class OptionId {
     NoTranscript,
     PacketSize,
     Log,
+    MaxTime,
     Send,
     GetResponse,
     Break,
@@ -79,6 +80,8 @@ const std::vector<OptionSpec> &optionTable()
             option(Id::PacketSize, "packet-size", "N",
                    withDefault("script packet size", controls.packSize)),
             option(Id::Log, "log", "FILE", QStringLiteral("append the transcript to FILE")),
+            option(Id::MaxTime, "max-time", "SECONDS",
+                   QStringLiteral("end the whole job after SECONDS (no limit)")),
             action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
             action(Id::GetResponse, "get-response", "", "Get Response"),
             action(Id::Break, "break", "", "Break"),
@@ -184,6 +187,15 @@ QString applyOption(CliOptions &o, OptionId id, const QString &value)
     case OptionId::Log:
         o.logFile = value;
         break;
+    case OptionId::MaxTime: {
+        bool ok = false;
+        const double seconds = value.toDouble(&ok);
+        if (!ok || !(seconds > 0) || seconds > 1e9)
+            return QStringLiteral("--max-time wants a number of seconds above 0, not \"%1\"")
+                .arg(value);
+        o.maxTimeMs = qMax<qint64>(1, qint64(seconds * 1000.0));
+        break;
+    }
     case OptionId::Send:
         o.actions.append({CliAction::Kind::Send, value});
         break;
@@ -314,7 +326,9 @@ QString cliUsage()
     text += QStringLiteral(
         "\n"
         "Exit status: 0 when every action ran to its end, 1 when an output was cancelled or\n"
-        "a named file could not be used, 2 for a usage error.\n");
+        "a named file could not be used, 2 for a usage error, 3 when the port could not be\n"
+        "opened or was lost (an answer it cut off is told on standard error), 4 when\n"
+        "--max-time ran out, 128 plus the signal's number after SIGINT or SIGTERM.\n");
     return text;
 }
 

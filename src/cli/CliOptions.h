@@ -27,6 +27,8 @@ struct CliOptions
     bool transcript = TerminalControls().echo;
     QString packetSize = TerminalControls().packSize;
     QString logFile;
+    // The whole job ends after this long; 0 for no limit.
+    qint64 maxTimeMs = 0;
     QList<CliAction> actions;
 };
 

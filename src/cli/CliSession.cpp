@@ -5,6 +5,12 @@
 #include "terminal/CommandSender.h"
 #include "terminal/ResponseReader.h"
 
+#include <QTimer>
+
+#include <limits>
+
+volatile std::sig_atomic_t CliSession::pendingSignal = 0;
+
 CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
     : m_options(options)
     , m_out(transcriptOut)
@@ -24,6 +30,24 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
     QObject::connect(&m_terminal, &Terminal::pauseShown, &m_terminal, [this](int secondsLeft) {
         m_operator.writeLine(QStringLiteral("Demo Paused %1").arg(secondsLeft));
     });
+    // Open failures are told by the port provider; a device lost in the middle of the job
+    // and an answer it cut off are told here.
+    QObject::connect(&m_terminal, &Terminal::portFault, &m_terminal, [this](const QString &text) {
+        m_portFailed = true;
+        if (m_terminal.printer().portLost())
+            m_operator.writeLine(QStringLiteral("corvane-cli: ") + text);
+    });
+    QObject::connect(&m_terminal, &Terminal::answerCut, &m_terminal, [this](const QString &text) {
+        m_portFailed = true;
+        m_operator.writeLine(QStringLiteral("corvane-cli: ") + text);
+    });
+    m_pacer.interrupted = [this] {
+        if (pendingSignal != 0 && m_signal == 0)
+            stop(pendingSignal);
+        if (m_deadline.hasExpired() && !m_timedOut)
+            stopAfterMaxTime();
+        return m_signal != 0 || m_timedOut;
+    };
     m_terminal.Settings = m_options.settings;
     TerminalControls &input = m_terminal.input();
     input.displayMode = m_options.displayMode;
@@ -37,9 +61,29 @@ CliSession::~CliSession()
     std::fflush(m_out);
 }
 
-CliSession::ExitStatus CliSession::run()
+void CliSession::stop(int signalNumber)
+{
+    if (m_signal == 0)
+        m_signal = signalNumber;
+    m_session.cancel();
+}
+
+void CliSession::stopAfterMaxTime()
+{
+    m_timedOut = true;
+    m_session.cancel();
+}
+
+int CliSession::run()
 {
     Terminal &t = m_terminal;
+    QTimer maxTime;
+    if (m_options.maxTimeMs > 0) {
+        maxTime.setSingleShot(true);
+        QObject::connect(&maxTime, &QTimer::timeout, &maxTime, [this] { stopAfterMaxTime(); });
+        maxTime.start(int(qMin<qint64>(m_options.maxTimeMs, std::numeric_limits<int>::max())));
+        m_deadline.setRemainingTime(m_options.maxTimeMs);
+    }
     if (!m_options.logFile.isEmpty()) {
         if (const auto error = t.Log.open(m_options.logFile)) {
             m_operator.writeLine(QStringLiteral("corvane-cli: cannot open log file \"%1\": %2")
@@ -49,6 +93,9 @@ CliSession::ExitStatus CliSession::run()
         t.LogName = m_options.logFile;
     }
     for (const CliAction &action : std::as_const(m_options.actions)) {
+        // A stop request, or a device gone, ends the job: the rest could not reach it.
+        if (m_signal != 0 || m_timedOut || (m_portFailed && t.printer().portLost()))
+            break;
         switch (action.kind) {
         case CliAction::Kind::Send:
             t.input().commandLine = action.argument;
@@ -73,6 +120,17 @@ CliSession::ExitStatus CliSession::run()
     const bool logLost = !m_options.logFile.isEmpty() && !t.Log.isOpen();
     t.Log.close();
     std::fflush(m_out);
+    if (m_signal != 0) {
+        m_operator.writeLine(QStringLiteral("corvane-cli: stopped by signal %1").arg(m_signal));
+        return 128 + m_signal;
+    }
+    if (m_timedOut) {
+        m_operator.writeLine(QStringLiteral("corvane-cli: stopped after --max-time %1 seconds")
+                                 .arg(double(m_options.maxTimeMs) / 1000.0));
+        return TimedOut;
+    }
+    if (m_portFailed || m_ports.deviceFailed())
+        return PortFailed;
     const bool fileFailed = m_session.scripts().unreadableFiles() > 0;
     if (fileFailed || logLost || t.commands().cancelledOutputs() > 0)
         return Failed;

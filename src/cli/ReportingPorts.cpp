@@ -17,7 +17,7 @@ public:
     {
         const bool ok = m_backend->open(mode);
         if (!ok)
-            m_owner.openFailed(m_name, m_backend->errorText());
+            m_owner.openFailed(m_name, m_backend->errorText(), !m_backend->opensNothing());
         return ok;
     }
     void close() override { m_backend->close(); }
@@ -30,6 +30,8 @@ public:
     }
     void setBreak(bool on) override { m_backend->setBreak(on); }
     QString errorText() const override { return m_backend->errorText(); }
+    bool lost() const override { return m_backend->lost(); }
+    bool opensNothing() const override { return m_backend->opensNothing(); }
 
 private:
     ReportingPorts &m_owner;
@@ -44,8 +46,9 @@ std::unique_ptr<PortBackend> ReportingPorts::create(const QString &portName)
     return std::make_unique<ReportingBackend>(*this, m_ports.create(portName), portName);
 }
 
-void ReportingPorts::openFailed(const QString &portName, const QString &reason)
+void ReportingPorts::openFailed(const QString &portName, const QString &reason, bool device)
 {
+    m_deviceFailed = m_deviceFailed || device;
     if (m_reported || !m_report)
         return;
     m_reported = true;

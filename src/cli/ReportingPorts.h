@@ -19,10 +19,13 @@ public:
     QStringList ports() override { return m_ports.ports(); }
 
     // Called by the backends it hands out; reports only the first failure.
-    void openFailed(const QString &portName, const QString &reason);
+    void openFailed(const QString &portName, const QString &reason, bool device);
+    // True when a device (not a name that opens nothing, such as "None") failed to open.
+    bool deviceFailed() const { return m_deviceFailed; }
 
 private:
     PortProvider &m_ports;
     std::function<void(const QString &)> m_report;
     bool m_reported = false;
+    bool m_deviceFailed = false;
 };

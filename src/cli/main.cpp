@@ -2,9 +2,27 @@
 #include "cli/CliSession.h"
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+// SIGINT and SIGTERM reach the job through a pipe, so that the event pass of the waiting
+// operation sees them and the job ends with its log and port closed.
+int signalPipe[2] = {-1, -1};
+
+void onStopSignal(int number)
+{
+    CliSession::pendingSignal = number;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -27,5 +45,19 @@ int main(int argc, char *argv[])
         return CliSession::UsageError;
     }
     CliSession session(*parsed.options, stdout);
+    std::unique_ptr<QSocketNotifier> notifier;
+    if (::pipe(signalPipe) == 0) {
+        notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [&session] {
+            unsigned char byte = 0;
+            if (::read(signalPipe[0], &byte, 1) == 1)
+                session.stop(byte);
+        });
+        struct sigaction action = {};
+        action.sa_handler = onStopSignal;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGINT, &action, nullptr);
+        ::sigaction(SIGTERM, &action, nullptr);
+    }
     return session.run();
 }

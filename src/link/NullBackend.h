@@ -19,6 +19,7 @@ public:
     QByteArray read(int, int, int) override { return {}; }
     void setBreak(bool) override {}
     QString errorText() const override { return m_reason; }
+    bool opensNothing() const override { return true; }
 
 private:
     QString m_reason;

@@ -16,6 +16,23 @@ qint16 POSPrinter::OpenPort(QString &Port, const QString &Settings)
     return ok ? 1 : 0;
 }
 
+bool POSPrinter::deviceUnavailable() const
+{
+    if (!m_backend || m_backend->opensNothing() || m_backend->isOpen())
+        return false;
+    return m_backend->lost() || !m_openError.isEmpty();
+}
+
+QString POSPrinter::faultText() const
+{
+    if (!deviceUnavailable())
+        return {};
+    QString cause = m_backend->errorText();
+    if (cause.isEmpty())
+        cause = QStringLiteral("the device cannot be opened");
+    return QStringLiteral("Port %1: %2").arg(m_backendPort, cause);
+}
+
 qint16 POSPrinter::SetFlowControl(qint16 Mode)
 {
     if (!isOpen())

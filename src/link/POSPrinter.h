@@ -46,6 +46,22 @@ public:
     void setStateObserver(std::function<void()> observer) { m_observer = std::move(observer); }
     // The port name and reason of the last failed OpenPort; empty after a good one.
     QString lastOpenError() const { return m_openError; }
+    // True when the open port went away (the device was disconnected or failed).
+    bool portLost() const { return m_backend && !m_backend->isOpen() && m_backend->lost(); }
+    // Forgets a lost port, so that the next OpenPort opens it afresh whatever Auto Reconnect
+    // says (the operator has opened the settings).
+    void forgetLostPort()
+    {
+        if (portLost())
+            m_backend.reset();
+    }
+    // The name of the port the last OpenPort was for.
+    const QString &currentPort() const { return m_backendPort; }
+    // True when a device cannot be used now: it failed to open, or went away while open.
+    // A name that opens nothing by design ("None") is not a fault.
+    bool deviceUnavailable() const;
+    // "Port NAME: the cause" for an unavailable device; empty otherwise.
+    QString faultText() const;
 
 private:
     void noteState();

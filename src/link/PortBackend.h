@@ -22,6 +22,10 @@ public:
     // Up to count bytes: waits at most firstWaitMs for the first, then gapMs for each next.
     virtual QByteArray read(int count, int firstWaitMs, int gapMs) = 0;
     virtual void setBreak(bool on) = 0;
-    // Why the last open failed, for the command-line tool's diagnostics.
+    // Why the last open failed, or why an open line closed, in words for a technician.
     virtual QString errorText() const { return {}; }
+    // True when the device went away (or failed) while open; cleared by the next open.
+    virtual bool lost() const { return false; }
+    // True for a name that opens nothing by design ("None"): its refusals are no fault.
+    virtual bool opensNothing() const { return false; }
 };

@@ -64,15 +64,10 @@ bool SerialBackend::open(const QString &mode)
     }
     if (!m_port.isOpen()) {
         m_lineErrors = 0;
+        m_lost = false;
         m_port.clearError();
         if (!m_port.open(QIODevice::ReadWrite)) {
-            m_error = m_port.errorString();
-            // A lock held by another program is reported as a permission error too; only
-            // a device the user may not read and write needs the advice.
-            if (m_port.error() == QSerialPort::PermissionError &&
-                ::access(QFile::encodeName(devicePath()).constData(), R_OK | W_OK) != 0 &&
-                errno == EACCES)
-                m_error = PortPermission::adviceFor(devicePath());
+            m_error = openFailure();
             m_port.clearError();
             return false;
         }
@@ -84,6 +79,31 @@ bool SerialBackend::open(const QString &mode)
     }
     m_error.clear();
     return true;
+}
+
+QString SerialBackend::openFailure() const
+{
+    const QString path = devicePath();
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("the device %1 does not exist: it is not connected (or was "
+                              "disconnected), or the name is wrong")
+            .arg(path);
+    case QSerialPort::PermissionError:
+        // A lock held by another program is reported as a permission error too; only a
+        // device the user may not read and write needs the advice.
+        if (::access(QFile::encodeName(path).constData(), R_OK | W_OK) != 0 && errno == EACCES)
+            return PortPermission::adviceFor(path);
+        if (::access(QFile::encodeName(path).constData(), F_OK) != 0)
+            return QStringLiteral("the device %1 does not exist: it is not connected (or was "
+                                  "disconnected), or the name is wrong")
+                .arg(path);
+        return QStringLiteral("the device %1 is busy: another program has it open (it is "
+                              "locked); close that program and try again")
+            .arg(path);
+    default:
+        return QStringLiteral("the device %1 cannot be opened: %2").arg(path, m_port.errorString());
+    }
 }
 
 bool SerialBackend::applyMode(const QString &mode)
@@ -194,14 +214,19 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
     if (!m_port.isOpen() || count <= 0)
         return got;
     QDeadlineTimer deadline(qMax(0, firstWaitMs));
+    QDeadlineTimer whole = QDeadlineTimer::Forever;
     for (;;) {
         const qsizetype before = got.size();
         got += m_port.read(count - got.size());
         if (got.size() >= count || !m_port.isOpen())
             break;
+        if (!got.isEmpty() && whole.isForever())
+            whole.setRemainingTime(MaxReadMs);
+        if (!got.isEmpty() && whole.hasExpired())
+            break;
         // Bytes already buffered count as an arrival: from them on only the gap is waited.
         if (got.size() > before)
-            deadline.setRemainingTime(qMax(0, gapMs));
+            deadline.setRemainingTime(qMin(qMax(0, gapMs), remainingMs(whole)));
         // Asked even when the wait is over: bytes the device holds reach the buffer only
         // through a wait.
         const bool arrived = m_port.waitForReadyRead(remainingMs(deadline));
@@ -233,6 +258,8 @@ void SerialBackend::onError(QSerialPort::SerialPortError error)
 void SerialBackend::hangUp(const QString &reason)
 {
     ++m_lineErrors;
-    m_error = reason;
+    m_lost = true;
+    m_error = QStringLiteral("the device %1 was disconnected or stopped working (%2)")
+                  .arg(devicePath(), reason);
     m_port.close();
 }

@@ -15,6 +15,9 @@ public:
     static constexpr int MaxWriteMs = 1000;
     // The most received bytes held in the port's buffer.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
+    // A read returns what it has after this long, however fast the device keeps sending,
+    // so that the reader sees a request to stop between reads.
+    static constexpr int MaxReadMs = 50;
 
     explicit SerialBackend(QString device);
     ~SerialBackend() override;
@@ -27,6 +30,7 @@ public:
     QByteArray read(int count, int firstWaitMs, int gapMs) override;
     void setBreak(bool on) override;
     QString errorText() const override { return m_error; }
+    bool lost() const override { return m_lost; }
 
     QString device() const { return m_device; }
     // Port errors that closed the line since the last open; a hang-up counts once.
@@ -36,6 +40,8 @@ private:
     void onError(QSerialPort::SerialPortError error);
     void hangUp(const QString &reason);
     bool applyMode(const QString &mode);
+    // The reason an open failed, in words for a technician.
+    QString openFailure() const;
     QString devicePath() const;
     bool isPseudoTerminal() const;
 
@@ -43,6 +49,7 @@ private:
     QString m_error;
     QSerialPort m_port;
     int m_lineErrors = 0;
+    bool m_lost = false;
     // Set while settings are applied: a setting the device refuses is reported by the
     // setter's result, not taken for a broken line.
     bool m_configuring = false;

@@ -30,6 +30,11 @@ QByteArray ScriptCommands::read(ScriptRun &run)
 {
     // Everything before a command reaches the printer before the command acts.
     run.sendPending();
+    // A run being ended carries out no further command.
+    if (m_terminal.operationCancelled()) {
+        run.line.clear();
+        return {};
+    }
     const CommandToken token = readCommandToken(run.line);
     if (token.abandoned)
         return token.plain ? QByteArray(1, *token.plain) : QByteArray();
@@ -139,7 +144,7 @@ void ScriptCommands::getResponse()
     t.responses().Getresp_Click();
     // Get Response always ends by closing the port; the rest of the script still has to
     // reach the printer.
-    if (wasOpen && !t.printer().isOpen())
+    if (wasOpen && !t.printer().isOpen() && !t.operationCancelled())
         t.preparePort();
 }
 
@@ -147,12 +152,14 @@ void ScriptCommands::pause(qint16 seconds)
 {
     Terminal &t = m_terminal;
     t.PauseEnded = false;
-    // Closing the pause window, seen at an event pass, ends the pause at once.
-    for (int left = seconds; left > 0 && !t.PauseEnded; --left) {
+    // Closing the pause window, or ending the operation, seen at an event pass, ends the
+    // pause at once.
+    for (int left = seconds; left > 0 && !t.PauseEnded && !t.operationCancelled(); --left) {
         Q_EMIT t.pauseShown(left);
         t.pacer().doEvents();
-        if (!t.PauseEnded)
-            t.pacer().sleep(1000);
+        if (t.PauseEnded || t.operationCancelled())
+            break;
+        t.pacer().sleep(1000);
     }
     Q_EMIT t.pauseHidden();
 }
@@ -196,5 +203,8 @@ std::optional<qint16> ScriptCommands::number(QByteArrayView argument)
 
 void ScriptCommands::tell(const QString &text)
 {
+    // A run that is being ended shows no further boxes.
+    if (m_terminal.operationCancelled())
+        return;
     m_terminal.op().message(text);
 }

@@ -64,7 +64,7 @@ void ScriptRun::execute()
         c.getrespEnabled = false;
     });
     for (;;) {
-        if (m_file->endMet() && RepeatCount <= 0)
+        if ((m_file->endMet() && RepeatCount <= 0) || t.operationCancelled())
             break;
         if (!ScriptMode) {
             if (!emitToken(m_file->readBlock(RawBlock)))
@@ -89,6 +89,8 @@ bool ScriptRun::processLine()
 {
     Terminal &t = m_terminal;
     while (!line.isEmpty()) {
+        if (t.operationCancelled())
+            return false;
         const char first = line.at(0);
         if (static_cast<unsigned char>(first) < 32 || first == '`') {
             line.clear();
@@ -166,7 +168,8 @@ void ScriptRun::flushEcho()
 void ScriptRun::finish()
 {
     Terminal &t = m_terminal;
-    sendPending();
+    if (!t.operationCancelled())
+        sendPending();
     m_file->close();
     t.changeControls([](TerminalControls &c) {
         c.sendCommandEnabled = true;

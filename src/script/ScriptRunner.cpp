@@ -65,12 +65,17 @@ void ScriptRunner::LoopButton_Click()
         return;
     t.LoopActive = true;
     t.changeControls([](TerminalControls &c) { c.breakEnabled = true; });
-    while (t.LoopActive) {
+    while (t.LoopActive && !t.operationCancelled()) {
         t.commands().SendCommand_Click();
+        if (t.operationCancelled())
+            break;
         t.pacer().sleep(200);
         t.pacer().doEvents();
+        if (t.operationCancelled())
+            break;
         t.responses().Getresp_Click();
     }
+    t.LoopActive = false;
 }
 
 void ScriptRunner::Run_Script(const QString &FileName)
@@ -81,6 +86,8 @@ void ScriptRunner::Run_Script(const QString &FileName)
 
 void ScriptRunner::doScript(const QString &FileName)
 {
+    if (m_terminal.operationCancelled())
+        return;
     const QFileInfo info(FileName);
     const QString canonical = info.canonicalFilePath();
     if (m_chain.size() >= MaxDepth || (!canonical.isEmpty() && m_chain.contains(canonical))) {

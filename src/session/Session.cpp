@@ -24,6 +24,7 @@ template<typename Run> bool Session::run(Run operation)
     if (m_busy)
         return false;
     m_busy = true;
+    m_terminal.beginOperation();
     Q_EMIT busyChanged(true);
     operation();
     m_busy = false;
@@ -33,7 +34,25 @@ template<typename Run> bool Session::run(Run operation)
 
 bool Session::breakAccepted() const
 {
-    return !m_busy || m_terminal.LoopActive;
+    return !m_busy || m_terminal.LoopActive || m_terminal.reading();
+}
+
+void Session::cancel()
+{
+    m_terminal.cancelOperation();
+}
+
+bool Session::cancelled() const
+{
+    return m_terminal.operationCancelled();
+}
+
+bool Session::stopReading()
+{
+    if (!m_busy || !m_terminal.reading())
+        return false;
+    m_terminal.stopReading();
+    return true;
 }
 
 bool Session::SendCommand_Click()
@@ -94,6 +113,7 @@ bool Session::MSettings_Click()
         t.printer().ClosePort();
         t.PortOpen = false;
     }
+    t.printer().forgetLostPort();
     return true;
 }
 

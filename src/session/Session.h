@@ -49,6 +49,15 @@ public:
     // mode itself stays). False while busy: the dialog is then not to open.
     bool MSettings_Click();
 
+    // Ends the running operation at its next event pass or wait, whatever it is waiting
+    // for (the window closes, the command-line tool gets a signal or runs out of time).
+    void cancel();
+    // True after cancel(), until the next operation starts.
+    bool cancelled() const;
+    // Escape and the Break button: end a Get Response whose answer keeps coming, keeping
+    // what it showed. False, having done nothing, when no answer is streaming in.
+    bool stopReading();
+
     // Always accepted.
     void Indata_KeyPress(quint8 KeyAscii);
     void MOpenLog_Click();

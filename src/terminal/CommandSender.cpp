@@ -70,7 +70,7 @@ void CommandSender::SendCommand_Click()
         if (!m_outBuf.isEmpty())
             m_outBuf = Send_Data(m_outBuf);
     }
-    if (t.input().autoQuery) {
+    if (t.input().autoQuery && !t.operationCancelled()) {
         t.pacer().sleep(100);
         t.printer().ClosePort();
         t.responses().Getresp_Click();
@@ -92,6 +92,10 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
         int tries = 20;
         bool lastFailed = true;
         while (n > 0 && tries > 0) {
+            // A device that is gone takes nothing however often it is tried; the operator
+            // is asked at once instead.
+            if (t.printer().deviceUnavailable() || t.operationCancelled())
+                break;
             const bool accepted = t.printer().WriteData(pending, n) != 0;
             const qint64 w = accepted ? t.printer().BytesWritten() : 0;
             lastFailed = !accepted;
@@ -106,13 +110,27 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
             // Dropping the front of an unshared QByteArray only moves its start.
             pending.remove(0, w);
         }
-        if (!lastFailed && n == 0)
+        if ((!lastFailed && n == 0) || t.operationCancelled())
             break;
+        // The cause goes on the transcript's line above the question.
+        const bool gone = t.printer().deviceUnavailable();
+        if (gone)
+            t.reportPortFault();
         const auto answer =
             t.op().message(QStringLiteral("Unable to output data. Press OK to continue."),
                            Operator::Buttons::OkCancel);
-        if (answer != Operator::Answer::Ok)
+        if (t.operationCancelled())
             break;
+        if (answer != Operator::Answer::Ok) {
+            // Without the device the rest of the run cannot reach the printer either: one
+            // Cancel ends the whole operation rather than one packet.
+            if (gone)
+                t.cancelOperation();
+            break;
+        }
+        // OK: the device may be back; what was not taken goes out on the reopened port.
+        if (t.printer().deviceUnavailable())
+            t.reconnect();
     }
     if (n == 0)
         return {};

@@ -29,6 +29,25 @@ void RealPacer::doEvents()
 
 void RealPacer::sleep(int ms)
 {
-    if (ms > 0)
+    if (ms <= 0)
+        return;
+    if (!interrupted) {
         QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    // A short sleep stays a plain one: the answer that arrives during Auto Query's wait
+    // must stay in the device until the port is closed and opened again to read it.
+    const bool withEvents = ms >= EventfulSleepMs;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        if (interrupted())
+            return;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0)
+            return;
+        QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, SliceMs)));
+        if (withEvents)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }

@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <functional>
+
 // Time as the terminal sees it: event passes, blocking sleeps and the clock. The real one
 // runs the event loop and sleeps; tests record the calls and advance a virtual clock.
 class Pacer
@@ -19,9 +21,19 @@ public:
 class RealPacer : public Pacer
 {
 public:
+    // A sleep is cut into slices this long when a stop can be asked for.
+    static constexpr int SliceMs = 50;
+    // Sleeps at least this long let events run between their slices.
+    static constexpr int EventfulSleepMs = 250;
+
     void doEvents() override;
+    // With interrupted set, sleeps in slices and ends early once interrupted() is true;
+    // between the slices of a long sleep the events that are not the operator's input run
+    // (a close request, a timer). Clicks and keys still wait for the sleep to end.
     void sleep(int ms) override;
     QDateTime now() override { return QDateTime::currentDateTime(); }
+
+    std::function<bool()> interrupted;
 
 private:
     // Far enough in the past that the first call always runs its pass.

@@ -11,6 +11,7 @@ void ResponseReader::Getresp_Click()
     // Only the first two bytes decide the status message, so only they are kept.
     QByteArray answerStart;
     t.preparePort();
+    const bool wasOpen = printer.isOpen();
     // A slow printer gets a second for its first byte. After that each pass takes whatever
     // the port holds, waiting at most 10 ms for it: a quiet 10 ms ends the answer. Reading
     // and showing by chunk keeps the transcript and the log exactly as byte by byte would,
@@ -20,21 +21,33 @@ void ResponseReader::Getresp_Click()
     printer.SetTimeouts(10, 0);
     if (chunk.isEmpty()) {
         t.Show_Info(QStringLiteral("\r\n** No Responce**\r\n"));
+        if (wasOpen && printer.portLost())
+            t.reportAnswerCut();
     } else {
         t.Show_Info(QStringLiteral("\r\n"));
-        while (!chunk.isEmpty()) {
+        while (!chunk.isEmpty() && !t.readingStopped()) {
             if (answerStart.size() < 2)
                 answerStart += chunk.left(2 - answerStart.size());
             // The mode is read for every chunk: the operator may switch it mid-answer.
             t.Show_Info(receivedText(chunk, t.input().displayMode));
             t.pacer().doEvents();
+            // Escape, Break or a close may have come during the event pass.
+            if (t.readingStopped())
+                break;
             chunk = printer.ReadData(ChunkBytes);
+            if (!chunk.isEmpty() && !t.reading())
+                t.setReading(true);
         }
+        if (wasOpen && printer.portLost())
+            t.reportAnswerCut();
         const QString message = statusMessage(answerStart);
         if (!message.isEmpty())
             t.Show_Info(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"));
-        t.pacer().doEvents();
+        if (!t.readingStopped())
+            t.pacer().doEvents();
     }
+    if (t.reading())
+        t.setReading(false);
     Q_EMIT t.focusInteractive();
     printer.ClosePort();
     t.releasePort();

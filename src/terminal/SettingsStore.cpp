@@ -72,6 +72,8 @@ QPointF SettingsStore::load(Terminal &terminal)
     s.StopBits = store.value(QStringLiteral("StopBits"), defaults.StopBits).toString();
     const double flow = readNumber(store, QStringLiteral("Flow"), defaults.Flow);
     s.Flow = roundFlow(flow);
+    terminal.AutoReconnect =
+        store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0");
     terminal.input().commandHistory = readHistory(store, "Commands");
     terminal.input().scriptHistory = readHistory(store, "Scripts");
     return position;
@@ -90,6 +92,11 @@ void SettingsStore::save(const Terminal &terminal, QPointF positionTwips)
     store.setValue(QStringLiteral("Bits"), s.Bits);
     store.setValue(QStringLiteral("StopBits"), s.StopBits);
     store.setValue(QStringLiteral("Flow"), QString::number(s.Flow));
+    // Only the choice that differs from the default is stored.
+    if (terminal.AutoReconnect)
+        store.remove(QStringLiteral("AutoReconnect"));
+    else
+        store.setValue(QStringLiteral("AutoReconnect"), QStringLiteral("0"));
     writeHistory(store, "Commands", terminal.controls().commandHistory);
     writeHistory(store, "Scripts", terminal.controls().scriptHistory);
 }

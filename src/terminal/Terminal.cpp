@@ -30,8 +30,61 @@ void Terminal::preparePort()
 {
     PortIdle = false;
     m_timer.restart();
+    // Without Auto Reconnect a lost port stays closed until the operator opens it again
+    // (OK on the output question); a port newly chosen in the settings opens as usual.
+    if (m_printer.portLost() && !AutoReconnect && m_printer.currentPort() == Settings.IOPort) {
+        reportPortFault();
+        return;
+    }
     m_printer.OpenPort(Settings.IOPort, Settings.ModeString());
     m_printer.SetFlowControl(Settings.Flow);
+    if (m_printer.deviceUnavailable())
+        reportPortFault();
+}
+
+bool Terminal::reconnect()
+{
+    m_printer.OpenPort(Settings.IOPort, Settings.ModeString());
+    m_printer.SetFlowControl(Settings.Flow);
+    if (!m_printer.isOpen()) {
+        // A new cause (the device still missing) is told again.
+        m_reportedFault.clear();
+        reportPortFault();
+    }
+    return m_printer.isOpen();
+}
+
+void Terminal::beginOperation()
+{
+    m_cancelled = false;
+    m_stopReading = false;
+    m_reportedFault.clear();
+}
+
+void Terminal::setReading(bool on)
+{
+    m_reading = on;
+    m_stopReading = false;
+    // The Break button ends a reading Get Response: the window enables it meanwhile.
+    changeControls([](TerminalControls &) {});
+}
+
+void Terminal::reportPortFault()
+{
+    const QString text = m_printer.faultText();
+    if (text.isEmpty() || text == m_reportedFault)
+        return;
+    m_reportedFault = text;
+    Show_Info(QStringLiteral("\r\n** ") + text + QStringLiteral(" **\r\n"));
+    Q_EMIT portFault(text);
+}
+
+void Terminal::reportAnswerCut()
+{
+    const QString text = QStringLiteral("The answer was cut off: ") + m_printer.faultText();
+    m_reportedFault = m_printer.faultText();
+    Show_Info(QStringLiteral("\r\n** ") + text + QStringLiteral(" **\r\n"));
+    Q_EMIT answerCut(text);
 }
 
 void Terminal::releasePort()
@@ -162,6 +215,12 @@ void Terminal::Show_Info(const QString &text)
         writePendingLog();
     else if (!m_writingLog)
         m_logPending.resize(0);
+}
+
+void Terminal::flushLog()
+{
+    if (Log.isOpen())
+        writePendingLog();
 }
 
 // A text that arrives during the event pass of an earlier one (a keystroke in the middle of

@@ -70,6 +70,8 @@ public:
     bool LoopActive = false;
     // Set when the operator closes the pause window: the running PAUSE ends.
     bool PauseEnded = false;
+    // Port > Auto Reconnect: the next operation or keystroke reopens a port that was lost.
+    bool AutoReconnect = true;
     qint16 CounterA = 0;
     qint16 CounterB = 0;
     QString StartDir;
@@ -100,6 +102,27 @@ public:
     void preparePort();
     // Outside macro mode, lets the idle timer close the port.
     void releasePort();
+    // Opens the port again after it was lost or failed to open; true when it is open.
+    bool reconnect();
+
+    // Each operation starts afresh: not cancelled, its faults not yet told.
+    void beginOperation();
+    // Ends the running operation at its next event pass or wait: the window closes, a
+    // signal came, or the operator gave up on a device that is gone.
+    void cancelOperation() { m_cancelled = true; }
+    bool operationCancelled() const { return m_cancelled; }
+    // Ends a Get Response that is reading, keeping what it has shown.
+    void stopReading() { m_stopReading = true; }
+    bool readingStopped() const { return m_stopReading || m_cancelled; }
+    // True while Get Response reads an answer that goes on past its first piece: only then
+    // do Escape and Break stop it (Escape is otherwise the ESC key, Break the line break).
+    bool reading() const { return m_reading; }
+    void setReading(bool on);
+    // Tells the device's fault (its name and cause) on a line of the transcript, once per
+    // operation, and announces it with portFault().
+    void reportPortFault();
+    // Tells that an answer was cut off by a lost device.
+    void reportAnswerCut();
 
     void Timer1_Timer();
     void DispPort();
@@ -121,6 +144,9 @@ public:
     QString portStateText() const;
     // One line for a status bar: the port, its line settings and its state.
     QString statusLine() const;
+    // Writes to the log what the transcript shows and the log does not have yet (a text
+    // whose event pass is under way), so that closing the log loses nothing.
+    void flushLog();
     // Appends to the transcript, lets events run once, then copies the text to the log.
     void Show_Info(const QString &text);
 
@@ -139,6 +165,10 @@ Q_SIGNALS:
     // The pause window: shown with the seconds left (each second anew), then hidden.
     void pauseShown(int secondsLeft);
     void pauseHidden();
+    // A port fault shown in the transcript: "Port NAME: the cause".
+    void portFault(const QString &text);
+    // An answer cut off by a lost device, with the cause.
+    void answerCut(const QString &text);
 
 private:
     void writePendingLog();
@@ -154,4 +184,8 @@ private:
     // Texts appended to the transcript but not yet written to the log, as Latin-1 bytes.
     QByteArray m_logPending;
     bool m_writingLog = false;
+    bool m_cancelled = false;
+    bool m_stopReading = false;
+    bool m_reading = false;
+    QString m_reportedFault;
 };

@@ -258,8 +258,9 @@ void tst_MainWindow::menusHaveTheirCaptionsAndStates_data()
                           << QStringList{"&Open Log File...", "&Close Log File", "", "E&xit"}
                           << QList<bool>{true, false, true, true};
     QTest::newRow("Edit") << "&Edit" << QStringList{"Clear &Transcript"} << QList<bool>{true};
-    QTest::newRow("Port") << "&Port" << QStringList{"&Settings...", "&Virtual Printer"}
-                          << QList<bool>{true, false};
+    QTest::newRow("Port") << "&Port"
+                          << QStringList{"&Settings...", "&Virtual Printer", "&Auto Reconnect"}
+                          << QList<bool>{true, false, true};
     QTest::newRow("Macros") << "&Macros" << QStringList{"Program"} << QList<bool>{true};
     QTest::newRow("Help") << "&Help"
                           << QStringList{"Operation", "CV4200 Commands", "Programmers Guide",

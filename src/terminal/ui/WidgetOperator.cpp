@@ -2,6 +2,7 @@
 
 #include "widgets/FitFont.h"
 
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -12,7 +13,14 @@ Operator::Answer WidgetOperator::message(const QString &text, Buttons buttons, I
 {
     QMessageBox box(m_parent);
     prepare(box, text, buttons, icon, title);
-    switch (box.exec()) {
+    // Not modal: a close request still reaches the main window while the box waits, and
+    // ends the program there. The session refuses other operations meanwhile anyway.
+    box.setWindowModality(Qt::NonModal);
+    QEventLoop wait;
+    QObject::connect(&box, &QMessageBox::finished, &wait, &QEventLoop::quit);
+    box.show();
+    wait.exec();
+    switch (box.standardButton(box.clickedButton())) {
     case QMessageBox::Ok:
         return Answer::Ok;
     case QMessageBox::Retry:

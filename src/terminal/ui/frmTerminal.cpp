@@ -201,6 +201,10 @@ void frmTerminal::buildMenus()
     MSettings->setObjectName(QStringLiteral("MSettings"));
     MVirtualPrinter = MPort->addAction(QStringLiteral("&Virtual Printer"));
     MVirtualPrinter->setObjectName(QStringLiteral("MVirtualPrinter"));
+    MAutoReconnect = MPort->addAction(QStringLiteral("&Auto Reconnect"));
+    MAutoReconnect->setObjectName(QStringLiteral("MAutoReconnect"));
+    MAutoReconnect->setCheckable(true);
+    MAutoReconnect->setChecked(m_terminal.AutoReconnect);
     // The port may have been typed into the settings dialog since the last display.
     connect(MPort, &QMenu::aboutToShow, this, &frmTerminal::showControls);
 
@@ -231,6 +235,7 @@ void frmTerminal::connectControls()
     connect(MClearTranscript, &QAction::triggered, this, &frmTerminal::MClearTranscript_Click);
     connect(MVirtualPrinter, &QAction::triggered, this, &frmTerminal::virtualPrinterRequested);
     connect(MSettings, &QAction::triggered, this, &frmTerminal::MSettings_Click);
+    connect(MAutoReconnect, &QAction::toggled, this, [&t](bool on) { t.AutoReconnect = on; });
     connect(DoMacros, &QAction::triggered, this, &frmTerminal::DoMacros_Click);
     connect(Operation, &QAction::triggered, this, &frmTerminal::Operation_Click);
     connect(CVCommands, &QAction::triggered, this, &frmTerminal::CVCommands_Click);
@@ -241,7 +246,11 @@ void frmTerminal::connectControls()
     connect(SendInfo->lineEdit(), &QLineEdit::returnPressed, this, &frmTerminal::SendInfo_Enter);
     connect(SendCommand, &QPushButton::clicked, &s, &Session::SendCommand_Click);
     connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
-    connect(DoBreak, &QPushButton::clicked, &s, &Session::DoBreak_Click);
+    // Break first ends an answer that keeps coming; in Loop it also ends the cycle.
+    connect(DoBreak, &QPushButton::clicked, &s, [&s, &t] {
+        if (!s.stopReading() || t.LoopActive)
+            s.DoBreak_Click();
+    });
     connect(LoopButton, &QPushButton::clicked, &s, &Session::LoopButton_Click);
     connect(SendScript, &QPushButton::clicked, &s, &Session::SendScript_Click);
     connect(GetFileName, &QPushButton::clicked, &s, &Session::GetFileName_Click);
@@ -418,6 +427,7 @@ void frmTerminal::Form_Load()
             position = primary->availableGeometry().topLeft() + QPoint(7, 7);
     }
     move(position);
+    MAutoReconnect->setChecked(t.AutoReconnect);
     t.DispPort();
     t.changeControls([](TerminalControls &) {});
     t.MacroMode = false;
@@ -430,11 +440,16 @@ void frmTerminal::Form_Unload()
         return;
     m_unloaded = true;
     Terminal &t = m_terminal;
+    // Whatever the running operation waits for (a WAIT, a PAUSE, a retry, an answer, a box),
+    // it ends at its next event pass.
+    m_session.cancel();
     if (!isMinimized())
         SettingsStore::save(t, QPointF(Twips::fromPixels(x()), Twips::fromPixels(y())));
     t.printer().ClosePort();
-    if (t.Log.isOpen())
+    if (t.Log.isOpen()) {
+        t.flushLog();
         m_session.MCloseLog_Click();
+    }
     if (m_endProgram)
         m_endProgram();
 }
@@ -486,6 +501,9 @@ bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
 
 bool frmTerminal::Indata_KeyFilter(QKeyEvent *key)
 {
+    // Escape ends an answer that never goes quiet; otherwise it is the ESC byte.
+    if (key->key() == Qt::Key_Escape && m_session.stopReading())
+        return true;
     // Ctrl+C copies what is selected in the transcript; with nothing selected it is ETX.
     if (key->matches(QKeySequence::Copy) && Term->textCursor().hasSelection()) {
         Term->copy();
@@ -525,6 +543,13 @@ void frmTerminal::MClearTranscript_Click()
 {
     m_terminal.Term.clear();
     Term->updateNow();
+}
+
+void frmTerminal::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_session.stopReading())
+        return;
+    QMainWindow::keyPressEvent(event);
 }
 
 void frmTerminal::MSettings_Click()

@@ -70,6 +70,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void buildControls();
@@ -145,6 +146,7 @@ private:
     QAction *MClearTranscript = nullptr;
     QAction *MSettings = nullptr;
     QAction *MVirtualPrinter = nullptr;
+    QAction *MAutoReconnect = nullptr;
     QAction *DoMacros = nullptr;
     QAction *Operation = nullptr;
     QAction *CVCommands = nullptr;

@@ -1,0 +1,245 @@
+#include "link/SerialBackend.h"
+#include "link/SystemPorts.h"
+#include "script/ScriptRunner.h"
+#include "session/CoreWiring.h"
+#include "support/PtyMaster.h"
+#include "support/TestOperator.h"
+#include "support/TestPacer.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// A device that cannot be opened or goes away, end to end on pseudo-terminals: the cause is
+// named, a run asks once, OK goes on where it stopped once the device is back, Cancel ends
+// the whole run, and an answer cut off says so.
+class tst_PortFaults : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void anOpenThatFailsNamesTheCause_data();
+    void anOpenThatFailsNamesTheCause();
+    void aDeviceGoneMidScriptAsksOnce_data();
+    void aDeviceGoneMidScriptAsksOnce();
+    void anAnswerCutOffByAHangUpSaysSo();
+    void autoReconnectReopensALostPortAtTheNextOperation_data();
+    void autoReconnectReopensALostPortAtTheNextOperation();
+
+private:
+    std::unique_ptr<PtyMaster> m_pty;
+};
+
+namespace {
+
+const QString Mode = QStringLiteral("baud=19200 parity=N data=8 stop=1");
+
+// The terminal core and its session on the system's real ports, with a scripted operator
+// and a virtual clock.
+struct Fixture
+{
+    explicit Fixture(const QString &port)
+    {
+        QObject::connect(&core.terminal, &Terminal::transcriptAppended, &core.terminal,
+                         [this](const QString &text) { transcript += text; });
+        core.terminal.Settings.IOPort = port;
+        core.terminal.Settings.Flow = 0;
+        core.terminal.input().echo = false;
+        core.terminal.input().autoQuery = false;
+    }
+
+    SystemPorts ports;
+    TestOperator op;
+    TestPacer pacer;
+    CoreWiring core{ports, op, pacer, pacer};
+    QString transcript;
+};
+
+} // namespace
+
+void tst_PortFaults::init()
+{
+    m_pty = std::make_unique<PtyMaster>();
+    if (!m_pty->isValid())
+        QSKIP("no pseudo-terminal available");
+}
+
+void tst_PortFaults::anOpenThatFailsNamesTheCause_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("words");
+    QTest::newRow("missing path") << "missing"
+                                  << "does not exist";
+    QTest::newRow("locked by another open") << "locked"
+                                            << "is busy: another program has it open";
+    QTest::newRow("no permission") << "permission"
+                                   << "permission denied on";
+}
+
+void tst_PortFaults::anOpenThatFailsNamesTheCause()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, words);
+    QString device = m_pty->path();
+    SerialBackend holder(device);
+    if (cause == QLatin1String("missing")) {
+        device = QStringLiteral("/dev/ttyCorvaneMissing0");
+    } else if (cause == QLatin1String("locked")) {
+        QVERIFY2(holder.open(Mode), qPrintable(holder.errorText()));
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("root may open any device: a refused permission cannot be shown");
+        QVERIFY(::chmod(QFile::encodeName(device).constData(), 0) == 0);
+    }
+
+    // The window's way: the cause on the transcript line above the output question.
+    Fixture f(device);
+    f.op.answers = {Operator::Answer::Cancel};
+    f.core.terminal.input().commandLine = QStringLiteral("AB");
+    QVERIFY(f.core.session.SendCommand_Click());
+    const QString line = QStringLiteral("** Port %1: ").arg(device);
+    QVERIFY2(f.transcript.contains(line), qPrintable(f.transcript));
+    QVERIFY2(f.transcript.contains(words), qPrintable(f.transcript));
+    QVERIFY2(f.transcript.contains(device + QLatin1Char(' ')) ||
+                 f.transcript.contains(device + QLatin1Char(':')),
+             qPrintable(f.transcript));
+    // The device is not tried twenty times over: the question comes at once, and once.
+    QCOMPARE(f.op.texts(), QStringList{"Unable to output data. Press OK to continue."});
+    QCOMPARE(f.pacer.sleeps, QList<int>());
+}
+
+void tst_PortFaults::aDeviceGoneMidScriptAsksOnce_data()
+{
+    QTest::addColumn<QString>("comesBack");
+    QTest::newRow("OK, back on the same path") << "same path";
+    QTest::newRow("OK, back on a new path chosen in the settings") << "new path";
+    QTest::newRow("Cancel ends the run") << "";
+}
+
+void tst_PortFaults::aDeviceGoneMidScriptAsksOnce()
+{
+    QFETCH(QString, comesBack);
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("lines.dmo"));
+    QFile file(script);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("AAAA{WAIT:10}\r\nBBBB{WAIT:10}\r\nCCCC{WAIT:10}\r\nDDDD{WAIT:10}\r\n");
+    file.close();
+    // A pseudo-terminal never comes back under its own name; a link that the test points at
+    // the new one stands for a device path that returns, as a USB adapter's does.
+    const QString link = dir.filePath(QStringLiteral("printer"));
+    QVERIFY(QFile::link(m_pty->path(), link));
+
+    Fixture f(link);
+    f.core.terminal.input().fileName = script;
+    QByteArray beforeLoss;
+    // The far end goes away during the first WAIT, once AAAA has arrived.
+    f.pacer.onSleep = [&](int) {
+        if (beforeLoss.isEmpty()) {
+            beforeLoss = m_pty->read(4, 5000);
+            m_pty->close();
+        }
+    };
+    PtyMaster back;
+    QVERIFY(back.isValid());
+    f.op.onMessage = [&](const TestOperator::Shown &) {
+        if (comesBack == QLatin1String("same path")) {
+            QFile::remove(link);
+            QFile::link(back.path(), link);
+        } else if (comesBack == QLatin1String("new path")) {
+            f.core.terminal.Settings.IOPort = back.path();
+        }
+    };
+    f.op.answers = {comesBack.isEmpty() ? Operator::Answer::Cancel : Operator::Answer::Ok};
+    QVERIFY(f.core.session.SendScript_Click());
+
+    QCOMPARE(beforeLoss, QByteArray("AAAA"));
+    QCOMPARE(f.op.texts(), QStringList{"Unable to output data. Press OK to continue."});
+    const QString gone = QStringLiteral("** Port %1: the device %1 was disconnected").arg(link);
+    QVERIFY2(f.transcript.contains(gone), qPrintable(f.transcript));
+    QCOMPARE(f.transcript.count(QStringLiteral("** Port ")), 1);
+    if (!comesBack.isEmpty()) {
+        // Nothing lost, nothing twice.
+        QCOMPARE(back.read(12, 5000), QByteArray("BBBBCCCCDDDD"));
+        QCOMPARE(back.read(1, 100), QByteArray());
+        QCOMPARE(f.pacer.sleeps.count(10), 4);
+    } else {
+        QCOMPARE(back.read(1, 100), QByteArray());
+        // The run ended at the question: no WAIT after it, no question per packet.
+        QCOMPARE(f.pacer.sleeps.count(10), 1);
+    }
+    QVERIFY(!f.core.session.busy());
+}
+
+void tst_PortFaults::anAnswerCutOffByAHangUpSaysSo()
+{
+    Fixture f(m_pty->path());
+    QVERIFY(m_pty->write("PART OF AN ANSWER"));
+    // The far end goes away once the first piece is shown.
+    f.pacer.onEvents = [&](int) {
+        if (f.transcript.contains(QStringLiteral("ANSWER")))
+            m_pty->close();
+    };
+    QVERIFY(f.core.session.Getresp_Click());
+    QVERIFY2(f.transcript.startsWith(QStringLiteral("\r\nPART OF AN ANSWER")),
+             qPrintable(f.transcript));
+    const QString cut =
+        QStringLiteral("** The answer was cut off: Port %1: the device %1 was disconnected")
+            .arg(m_pty->path());
+    QVERIFY2(f.transcript.contains(cut), qPrintable(f.transcript));
+    QVERIFY(f.op.texts().isEmpty());
+}
+
+void tst_PortFaults::autoReconnectReopensALostPortAtTheNextOperation_data()
+{
+    QTest::addColumn<bool>("autoReconnect");
+    QTest::addColumn<bool>("settingsOpened");
+    QTest::newRow("on: the next command goes out") << true << false;
+    QTest::newRow("off: the port stays closed") << false << false;
+    QTest::newRow("off, then Port > Settings: the next command goes out") << false << true;
+}
+
+void tst_PortFaults::autoReconnectReopensALostPortAtTheNextOperation()
+{
+    QFETCH(bool, autoReconnect);
+    QFETCH(bool, settingsOpened);
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("printer"));
+    QVERIFY(QFile::link(m_pty->path(), link));
+    Fixture f(link);
+    Terminal &t = f.core.terminal;
+    t.AutoReconnect = autoReconnect;
+    t.preparePort();
+    QVERIFY(t.printer().isOpen());
+    // The far end hangs up; a read sees the line fail.
+    m_pty->close();
+    t.printer().SetTimeouts(200, 0);
+    t.printer().ReadData(1);
+    QVERIFY(t.printer().portLost());
+    // The device returns under the same path.
+    PtyMaster back;
+    QVERIFY(back.isValid());
+    QFile::remove(link);
+    QVERIFY(QFile::link(back.path(), link));
+
+    if (settingsOpened)
+        QVERIFY(f.core.session.MSettings_Click());
+    f.op.answers = {Operator::Answer::Cancel};
+    t.input().commandLine = QStringLiteral("XY");
+    QVERIFY(f.core.session.SendCommand_Click());
+    if (autoReconnect || settingsOpened) {
+        QCOMPARE(back.read(2, 5000), QByteArray("XY"));
+        QVERIFY(f.op.texts().isEmpty());
+    } else {
+        QCOMPARE(back.read(1, 100), QByteArray());
+        QCOMPARE(f.op.texts(), QStringList{"Unable to output data. Press OK to continue."});
+        QVERIFY2(f.transcript.contains(QStringLiteral("was disconnected")),
+                 qPrintable(f.transcript));
+    }
+}
+
+QTEST_GUILESS_MAIN(tst_PortFaults)
+#include "tst_portfaults.moc"
