@@ -246,8 +246,9 @@ void tst_SendCommand::autoQueryClosesThePortAndReadsTheAnswer()
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
     sendLine(t, QStringLiteral("<x1D>r<1>"));
     const QString open = QStringLiteral("open baud=19200 parity=N data=8 stop=1");
-    QCOMPARE(t.line().calls, QStringList({open, "flow 2", "write 1d7201", "close", open, "flow 2",
-                                          "read 65536 1000 0", "read 65536 10 0", "close"}));
+    QCOMPARE(t.line().calls,
+             QStringList({open, "flow 2", "write 1d7201", "close", open, "flow 2",
+                          "read 65536 1000 0", "read 65536 10 0", "close"}));
     QCOMPARE(t.pacer.sleeps, QList<int>{100});
     QCOMPARE(t.transcript,
              QStringLiteral("\r\n[GS]r[SOH]\r\n[ACK][BS]\r\n**Cover is Closed**\r\n"));
