@@ -379,7 +379,7 @@ void tst_ScriptInterpreter::nestingDeeperThan32RunsIsRefused()
                      QStringLiteral("%1{DO:d%2.dmo}\r\n").arg(i % 10).arg(i + 1).toLatin1());
     TestTerminal t;
     runScript(t, folder.path(QStringLiteral("d1.dmo")));
-    QCOMPARE(t.op.texts(), QStringList{"Recursive DO Press OK to continue"});
+    QCOMPARE(t.op.texts(), QStringList{"DO nesting deeper than 32"});
     QCOMPARE(t.line().received, digits(33).mid(1));
     QVERIFY(t.session.scripts().chain().isEmpty());
 }

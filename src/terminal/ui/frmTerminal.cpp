@@ -13,6 +13,7 @@
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/LogControl.h"
+#include "terminal/Operator.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/SettingsStore.h"
 #include "terminal/Terminal.h"
@@ -332,8 +333,11 @@ void frmTerminal::Form_Unload()
         return;
     m_unloaded = true;
     Terminal &t = m_terminal;
-    if (!isMinimized())
-        SettingsStore::save(t, QPointF(Twips::fromPixels(x()), Twips::fromPixels(y())));
+    if (!isMinimized()) {
+        const QPointF position(Twips::fromPixels(x()), Twips::fromPixels(y()));
+        if (const auto problem = SettingsStore::save(t, position))
+            t.op().message(*problem, Operator::Buttons::Ok, Operator::Icon::Exclamation);
+    }
     t.printer().ClosePort();
     if (t.Log.isOpen())
         m_session.MCloseLog_Click();
