@@ -114,9 +114,9 @@ QString ScriptCommands::fileNamed(const QString &scriptDir, QByteArrayView argum
 {
     const QString asBytes = FileNames::fromNative(FileNames::toNative(scriptDir).append(argument));
     const QString asLatin1 = scriptDir + QString::fromLatin1(argument);
-    if (asBytes == asLatin1 || FileNames::exists(asBytes) || !FileNames::exists(asLatin1))
-        return asBytes;
-    return asLatin1;
+    // When neither exists, the Latin-1 reading names the file in the message as the
+    // script shows it.
+    return FileNames::exists(asBytes) ? asBytes : asLatin1;
 }
 
 void ScriptCommands::graphic(const QString &path)

@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -443,6 +444,8 @@ void tst_TranscriptLog::logsThatOpenWithoutWaiting()
 void tst_TranscriptLog::aLogNameThatIsNotUtf8CreatesThatFile()
 {
     const QByteArray native = QFile::encodeName(m_dir.path()) + "/log\xe9.log";
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeLog = qScopeGuard([&] { ::unlink(native.constData()); });
     TestTerminal t;
     openLog(t, FileNames::fromNative(native));
     QVERIFY(t.op.shown.isEmpty());
