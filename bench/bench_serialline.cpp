@@ -1,9 +1,17 @@
 // Measures the serial line's waits and write behaviour against a pseudo-terminal: how long
 // an empty read takes for the two wait settings the terminal uses, how long a read waits
 // after the last byte, how long a write to a stalled line takes to give up, and the rate
-// at which a drained line takes bytes.
+// at which a drained line takes bytes; and how long Send_Data takes to give up on a line
+// whose far end never reads (20 tries about 100 ms apart).
+#include "BenchOperator.h"
+#include "BenchReport.h"
 #include "link/PseudoTerminal.h"
 #include "link/SerialBackend.h"
+#include "link/SystemPorts.h"
+#include "session/CoreWiring.h"
+#include "terminal/CommandSender.h"
+#include "terminal/IdleTimer.h"
+#include "terminal/Pacer.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,6 +60,30 @@ template<typename F> double medianMs(int runs, F f)
     return times[times.size() / 2];
 }
 
+// Milliseconds from the start of Send_Data to the question it asks when the line takes
+// nothing more; negative on failure.
+double sendDataGiveUpMs()
+{
+    Pty pty;
+    SystemPorts ports;
+    BenchOperator op;
+    RealPacer pacer;
+    QtIdleTimer timer;
+    CoreWiring core(ports, op, pacer, timer);
+    Terminal &terminal = core.terminal;
+    terminal.Settings.IOPort = pty.path;
+    terminal.Settings.Flow = 0;
+    terminal.preparePort();
+    if (pty.path.isEmpty() || !terminal.printer().isOpen())
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    const QByteArray left = terminal.commands().Send_Data(QByteArray(1024 * 1024, 'x'));
+    const double ms = clock.nsecsElapsed() / 1e6;
+    terminal.printer().ClosePort();
+    return op.shown == 1 && !left.isEmpty() ? ms : -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -95,5 +127,18 @@ int main(int argc, char *argv[])
     reader.join();
     std::printf("16 MiB written to a drained line: %lld bytes in %.1f ms (%.1f MiB/s)\n", total, ms,
                 total / 1048576.0 / (ms / 1000.0));
-    return 0;
+
+    std::vector<double> giveUps;
+    for (int run = 0; run < 3; ++run) {
+        const double giveUp = sendDataGiveUpMs();
+        if (giveUp < 0) {
+            std::fprintf(stderr, "Send_Data on a stalled line did not ask once\n");
+            return 1;
+        }
+        std::printf("Send_Data, far end never reading: asked after %.1f ms\n", giveUp);
+        giveUps.push_back(giveUp / 1000);
+    }
+    const bool met =
+        reportFigure("Send_Data give-up, stalled line", median(giveUps), "s", Goal::AtMost, 2.3);
+    return met ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "terminal/FileNames.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -29,7 +30,12 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     // A reader that stops early (| head) ends the run quietly instead of killing it mid-send.
     std::signal(SIGPIPE, SIG_IGN);
-    const CliParse parsed = parseCliArguments(QCoreApplication::arguments().mid(1));
+    // Taken from the bytes as given: Qt's own list turns bytes that are not UTF-8 into
+    // U+FFFD, and a file name holding one would no longer open its file.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments.append(FileNames::fromNative(argv[i]));
+    const CliParse parsed = parseCliArguments(arguments);
     if (parsed.help) {
         std::fputs(cliUsage().toLocal8Bit().constData(), stdout);
         return CliSession::Success;

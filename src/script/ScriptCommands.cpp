@@ -5,6 +5,7 @@
 #include "script/ScriptRunner.h"
 #include "script/ScriptValues.h"
 #include "terminal/CommandSender.h"
+#include "terminal/FileNames.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "terminal/ResponseReader.h"
@@ -48,7 +49,7 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
     const QByteArray &arg = token.argument;
     switch (token.command) {
     case ScriptCommand::Graphic:
-        graphic(run.ScriptDir + QFile::decodeName(arg));
+        graphic(fileNamed(run.ScriptDir, arg));
         break;
     case ScriptCommand::BreakOn:
         t.printer().SetBreak(1, QString());
@@ -87,7 +88,7 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
             t.pacer().sleep(qMax<int>(0, *ms));
         break;
     case ScriptCommand::Do:
-        m_runner.doScript(run.ScriptDir + QFile::decodeName(arg));
+        m_runner.doScript(fileNamed(run.ScriptDir, arg));
         break;
     case ScriptCommand::Rpt:
         if (const auto count = number(arg)) {
@@ -114,11 +115,20 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
     return {};
 }
 
+QString ScriptCommands::fileNamed(const QString &scriptDir, QByteArrayView argument)
+{
+    const QString asBytes = FileNames::fromNative(FileNames::toNative(scriptDir).append(argument));
+    const QString asLatin1 = scriptDir + QString::fromLatin1(argument);
+    // When neither exists, the Latin-1 reading names the file in the message as the
+    // script shows it.
+    return FileNames::exists(asBytes) ? asBytes : asLatin1;
+}
+
 void ScriptCommands::graphic(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        m_runner.fileUnreadable(QStringLiteral("graphic file"), path, file.errorString());
+    QFile file;
+    if (const auto reason = FileNames::openForReading(file, path)) {
+        m_runner.fileUnreadable(QStringLiteral("graphic file"), path, *reason);
         return;
     }
     POSPrinter &printer = m_terminal.printer();

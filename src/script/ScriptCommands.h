@@ -29,6 +29,11 @@ public:
     // Largest GRAPHIC write: the file goes out in pieces of this many bytes.
     static constexpr qsizetype GraphicPiece = 2001;
 
+    // The file a GRAPHIC or DO argument names in the script's folder. Script bytes are
+    // taken as file-name bytes first; when no such file exists, as Latin-1 text in the file
+    // system's encoding (a script written in Latin-1 naming a file named in UTF-8).
+    static QString fileNamed(const QString &scriptDir, QByteArrayView argument);
+
 private:
     QByteArray carryOut(const CommandToken &token, ScriptRun &run);
     void graphic(const QString &path);

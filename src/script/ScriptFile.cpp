@@ -1,11 +1,10 @@
 #include "script/ScriptFile.h"
 
+#include "terminal/FileNames.h"
+
 std::optional<QString> ScriptFile::open(const QString &path)
 {
-    m_file.setFileName(path);
-    if (!m_file.open(QIODevice::ReadOnly))
-        return m_file.errorString();
-    return std::nullopt;
+    return FileNames::openForReading(m_file, path);
 }
 
 bool ScriptFile::refill()

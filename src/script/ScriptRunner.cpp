@@ -5,12 +5,11 @@
 #include "script/ScriptValues.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
+#include "terminal/FileNames.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/Terminal.h"
-
-#include <QFileInfo>
 
 ScriptRunner::ScriptRunner(Terminal &terminal)
     : m_terminal(terminal)
@@ -88,10 +87,12 @@ void ScriptRunner::doScript(const QString &FileName)
 {
     if (m_terminal.operationCancelled())
         return;
-    const QFileInfo info(FileName);
-    const QString canonical = info.canonicalFilePath();
-    if (m_chain.size() >= MaxDepth || (!canonical.isEmpty() && m_chain.contains(canonical))) {
+    if (m_chain.contains(FileNames::canonical(FileName))) {
         m_terminal.op().message(QStringLiteral("Recursive DO Press OK to continue"));
+        return;
+    }
+    if (m_chain.size() >= MaxDepth) {
+        m_terminal.op().message(QStringLiteral("DO nesting deeper than %1").arg(MaxDepth));
         return;
     }
     Run_Script(FileName);
@@ -125,10 +126,7 @@ std::unique_ptr<ScriptRun> ScriptRunner::startRun(const QString &FileName)
 
 void ScriptRunner::execute(ScriptRun &run)
 {
-    QString canonical = QFileInfo(run.FileName).canonicalFilePath();
-    if (canonical.isEmpty())
-        canonical = QFileInfo(run.FileName).absoluteFilePath();
-    m_chain.append(canonical);
+    m_chain.append(FileNames::canonical(run.FileName));
     run.execute();
     m_chain.removeLast();
 }

@@ -31,7 +31,7 @@ public:
     // The runs under way, outermost first, as canonical paths.
     const QStringList &chain() const { return m_chain; }
 
-    // Runs nested deeper than this are refused as recursive.
+    // Runs nested deeper than this are refused.
     static constexpr int MaxDepth = 32;
 
 private:

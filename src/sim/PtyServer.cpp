@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <utility>
 
 PtyServer::PtyServer(QObject *parent)
     : QObject(parent)
@@ -42,6 +43,15 @@ void PtyServer::send(const QByteArray &bytes)
 {
     if (!m_pty.isOpen() || bytes.isEmpty())
         return;
+    if (m_pending.size() + bytes.size() > PendingLimit) {
+        if (m_droppedUnread == 0)
+            Q_EMIT traced(QStringLiteral("answers not read exceed %1 bytes: further answers "
+                                         "dropped")
+                              .arg(PendingLimit));
+        ++m_droppedUnread;
+        ++m_droppedAnswers;
+        return;
+    }
     m_pending += bytes;
     if (!m_writeNotifier->isEnabled())
         writePending();
@@ -76,6 +86,9 @@ void PtyServer::writePending()
         break;
     }
     m_writeNotifier->setEnabled(!m_pending.isEmpty());
+    if (m_pending.isEmpty() && m_droppedUnread > 0)
+        Q_EMIT traced(QStringLiteral("%1 answers dropped while the far end read nothing")
+                          .arg(std::exchange(m_droppedUnread, 0)));
 }
 
 void PtyServer::fail(const QString &what)

@@ -25,12 +25,20 @@ public:
     QString devicePath() const { return m_pty.path(); }
     QString errorText() const { return m_pty.errorText(); }
 
+    // Answers the far end has not read are kept up to this much; further ones are dropped
+    // whole, as a printer whose output buffer is full loses them.
+    static constexpr qsizetype PendingLimit = 64 * 1024;
+
     void send(const QByteArray &bytes);
+    // Answers dropped because the far end read nothing, since the server opened.
+    qint64 droppedAnswers() const { return m_droppedAnswers; }
 
 Q_SIGNALS:
     void received(const QByteArray &bytes);
     // The pseudo-terminal broke; nothing more will arrive.
     void failed(const QString &reason);
+    // Answers began to be dropped, or the far end read again after some were.
+    void traced(const QString &description);
 
 private:
     void readMaster();
@@ -39,6 +47,8 @@ private:
 
     PseudoTerminal m_pty;
     QByteArray m_pending;
+    qint64 m_droppedAnswers = 0;
+    qint64 m_droppedUnread = 0; // since the far end last read everything
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;
     QTimer *m_exclusiveTimer = nullptr;

@@ -3,7 +3,10 @@
 SimLine::SimLine()
 {
     QObject::connect(&m_printer, &VirtualPrinter::answered, &m_printer,
-                     [this](const QByteArray &answer) { m_answers += answer; });
+                     [this](const QByteArray &answer) {
+                         if (m_answers.size() + answer.size() <= AnswerLimit)
+                             m_answers += answer;
+                     });
 }
 
 QByteArray SimLine::read(int count)

@@ -14,6 +14,9 @@ class SimLine
 public:
     SimLine();
 
+    // Answers the host has not read are kept up to this much; further ones are dropped.
+    static constexpr qsizetype AnswerLimit = 64 * 1024;
+
     VirtualPrinter &printer() { return m_printer; }
 
     void write(const QByteArray &bytes) { m_printer.receive(bytes); }

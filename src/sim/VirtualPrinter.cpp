@@ -340,7 +340,14 @@ void VirtualPrinter::print(const QByteArray &bytes)
 {
     if (m_coverOpen || m_paperOut) {
         const bool wasEmpty = m_held.isEmpty();
-        m_held += bytes;
+        const qsizetype kept = qMin(bytes.size(), BufferLimit - m_held.size());
+        m_held += bytes.first(kept);
+        if (kept < bytes.size()) {
+            if (m_droppedWhileFull == 0)
+                understood(QStringLiteral("buffer full (%1 bytes): data dropped").arg(BufferLimit));
+            m_droppedWhileFull += bytes.size() - kept;
+            m_dropped += bytes.size() - kept;
+        }
         if (wasEmpty && !m_held.isEmpty())
             Q_EMIT stateChanged();
         return;
@@ -374,6 +381,7 @@ void VirtualPrinter::releaseHeld()
 {
     if (m_coverOpen || m_paperOut || m_held.isEmpty())
         return;
+    reportDropped();
     const QByteArray held = std::exchange(m_held, {});
     feedPaper(held);
 }
@@ -382,6 +390,7 @@ void VirtualPrinter::releaseHeld()
 // recording are dropped, and the printer reports itself as freshly started.
 void VirtualPrinter::reset()
 {
+    reportDropped();
     m_held.clear();
     m_skipNext = false;
     m_recording = false;
@@ -389,6 +398,13 @@ void VirtualPrinter::reset()
     m_recorded.clear();
     m_powerCycled = true;
     Q_EMIT stateChanged();
+}
+
+void VirtualPrinter::reportDropped()
+{
+    if (m_droppedWhileFull > 0)
+        understood(QStringLiteral("%1 bytes dropped while the buffer was full")
+                       .arg(std::exchange(m_droppedWhileFull, 0)));
 }
 
 QByteArray VirtualPrinter::directory() const

@@ -24,6 +24,9 @@ public:
     static constexpr qsizetype MaxNameLength = 255;
     // The paper keeps at most this many bytes of each record; older ones are torn off.
     static constexpr qsizetype PaperLimit = 1 << 20;
+    // The receive buffer: while the cover is open or the paper is out, data beyond it is
+    // lost, as in a printer whose buffer has overflowed.
+    static constexpr qsizetype BufferLimit = 64 * 1024;
 
     explicit VirtualPrinter(QObject *parent = nullptr);
 
@@ -45,6 +48,8 @@ public:
     void setDrawerOpen(int drawer, bool open);
     // Data waits in the buffer while the cover is open or the paper is out.
     bool bufferEmpty() const { return m_held.isEmpty(); }
+    // Bytes lost because the buffer was full, since the program started.
+    qint64 droppedBytes() const { return m_dropped; }
     bool powerCycled() const { return m_powerCycled; }
     bool recording() const { return m_recording; }
     // The name a silent recording was started with; empty for a printing recording, which
@@ -82,6 +87,7 @@ private:
     void print(const QByteArray &bytes);
     void feedPaper(const QByteArray &bytes);
     void releaseHeld();
+    void reportDropped();
     void reset();
     QByteArray directory() const;
     const Macro *findMacro(const QByteArray &name) const;
@@ -109,7 +115,9 @@ private:
     QList<Macro> m_macros;
     QByteArray m_printRun; // data of this write not yet printed
     QByteArray m_held;
-    bool m_skipNext = false; // the byte after ESC, FS or GS belongs to a control sequence
+    qint64 m_dropped = 0;
+    qint64 m_droppedWhileFull = 0; // since the buffer last filled
+    bool m_skipNext = false;       // the byte after ESC, FS or GS belongs to a control sequence
     QByteArray m_paperText;
     QByteArray m_paperRaw;
 };

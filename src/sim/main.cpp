@@ -184,6 +184,11 @@ int main(int argc, char *argv[])
         printError(server.errorText());
         return 1;
     }
+    if (parser.isSet(verbose)) {
+        QObject::connect(&server, &PtyServer::traced, &app, [](const QString &description) {
+            std::fprintf(stderr, "%s\n", qPrintable(description));
+        });
+    }
     QObject::connect(&server, &PtyServer::received, &printer, &VirtualPrinter::receive);
     QObject::connect(&printer, &VirtualPrinter::answered, &server, &PtyServer::send);
     QObject::connect(&server, &PtyServer::failed, &app, [](const QString &reason) {

@@ -1,6 +1,6 @@
 #include "terminal/LogFile.h"
 
-#include <QFile>
+#include "terminal/FileNames.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,10 +25,21 @@ LogFile::~LogFile()
 std::optional<QString> LogFile::open(const QString &path)
 {
     close();
-    const QByteArray name = QFile::encodeName(path);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errorText(path, errno);
+    const QByteArray name = FileNames::toNative(path);
+    // Without O_NONBLOCK, opening a FIFO that no program reads would wait for a reader
+    // for ever.
+    const int fd =
+        ::open(name.constData(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK, 0644);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat info;
+        if (error == ENXIO && ::stat(name.constData(), &info) == 0 && S_ISFIFO(info.st_mode))
+            return path + QStringLiteral(": no program is reading this FIFO; start its reader "
+                                         "before opening the log");
+        return errorText(path, error);
+    }
+    // Writes wait for room as before: only the open must not wait.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     m_fd = fd;
     m_path = path;
     return std::nullopt;
@@ -65,7 +76,7 @@ std::optional<QString> LogFile::exists(const QString &path, bool &found)
 {
     found = false;
     struct stat info;
-    if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+    if (::stat(FileNames::toNative(path).constData(), &info) == 0) {
         found = true;
         return std::nullopt;
     }
@@ -76,7 +87,7 @@ std::optional<QString> LogFile::exists(const QString &path, bool &found)
 
 std::optional<QString> LogFile::remove(const QString &path)
 {
-    if (::unlink(QFile::encodeName(path).constData()) != 0)
+    if (::unlink(FileNames::toNative(path).constData()) != 0)
         return errorText(path, errno);
     return std::nullopt;
 }

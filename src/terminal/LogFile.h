@@ -23,7 +23,8 @@ public:
     LogFile(const LogFile &) = delete;
     LogFile &operator=(const LogFile &) = delete;
 
-    // Opens for appending, creating the file when needed; the error text on failure.
+    // Opens for appending, creating the file when needed; the error text on failure. Never
+    // waits: a FIFO that no program reads is refused.
     std::optional<QString> open(const QString &path);
     void close();
     bool isOpen() const { return m_fd >= 0; }

@@ -3,6 +3,7 @@
 #include "terminal/CommandEncoding.h"
 #include "terminal/Terminal.h"
 
+#include <QFileInfo>
 #include <QSettings>
 
 namespace {
@@ -55,6 +56,58 @@ qint16 roundFlow(double value)
     return roundToInt16(value).value_or(PortSettings().Flow);
 }
 
+// A stored line setting the port could not use (edited by hand, or from another program)
+// is garbage like a position that is not a number: the default is used instead.
+QString readLineSetting(const QSettings &store, const QString &key, const QString &fallback,
+                        bool (*usable)(const QString &))
+{
+    const QString value = store.value(key, fallback).toString();
+    return usable(value) ? value : fallback;
+}
+
+bool usablePort(const QString &value)
+{
+    return !value.trimmed().isEmpty();
+}
+
+bool usableRate(const QString &value)
+{
+    bool ok = false;
+    const int rate = value.toInt(&ok);
+    return ok && rate > 0 && QString::number(rate) == value;
+}
+
+bool usableParity(const QString &value)
+{
+    return value.size() == 1 && QStringLiteral("NEOMS").contains(value);
+}
+
+bool usableBits(const QString &value)
+{
+    return value.size() == 1 && value.at(0) >= u'5' && value.at(0) <= u'8';
+}
+
+bool usableStopBits(const QString &value)
+{
+    return value == QLatin1String("1") || value == QLatin1String("2");
+}
+
+// Why the settings file cannot be written, in the words of the file system.
+QString saveProblem(const QString &fileName)
+{
+    const QFileInfo file(fileName);
+    if (file.isDir())
+        return QStringLiteral("it is a folder");
+    for (QFileInfo folder(file.absolutePath()); !folder.isRoot();
+         folder.setFile(folder.absolutePath())) {
+        if (folder.exists() && !folder.isDir())
+            return folder.filePath() + QStringLiteral(" is a file, not a folder");
+        if (folder.isDir())
+            break;
+    }
+    return QStringLiteral("permission denied or the disk is full");
+}
+
 } // namespace
 
 QPointF SettingsStore::load(Terminal &terminal)
@@ -65,13 +118,16 @@ QPointF SettingsStore::load(Terminal &terminal)
                            readNumber(store, QStringLiteral("MainTop"), 100));
     const PortSettings defaults;
     PortSettings &s = terminal.Settings;
-    s.IOPort = store.value(QStringLiteral("IOPort"), defaults.IOPort).toString();
-    s.BaudRate = store.value(QStringLiteral("BaudRate"), defaults.BaudRate).toString();
-    s.Parity = store.value(QStringLiteral("Parity"), defaults.Parity).toString();
-    s.Bits = store.value(QStringLiteral("Bits"), defaults.Bits).toString();
-    s.StopBits = store.value(QStringLiteral("StopBits"), defaults.StopBits).toString();
+    s.IOPort = readLineSetting(store, QStringLiteral("IOPort"), defaults.IOPort, usablePort);
+    s.BaudRate = readLineSetting(store, QStringLiteral("BaudRate"), defaults.BaudRate, usableRate);
+    s.Parity = readLineSetting(store, QStringLiteral("Parity"), defaults.Parity, usableParity);
+    s.Bits = readLineSetting(store, QStringLiteral("Bits"), defaults.Bits, usableBits);
+    s.StopBits =
+        readLineSetting(store, QStringLiteral("StopBits"), defaults.StopBits, usableStopBits);
     const double flow = readNumber(store, QStringLiteral("Flow"), defaults.Flow);
     s.Flow = roundFlow(flow);
+    if (s.Flow < 0 || s.Flow > 2)
+        s.Flow = defaults.Flow;
     terminal.AutoReconnect =
         store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0");
     terminal.input().commandHistory = readHistory(store, "Commands");
@@ -79,7 +135,7 @@ QPointF SettingsStore::load(Terminal &terminal)
     return position;
 }
 
-void SettingsStore::save(const Terminal &terminal, QPointF positionTwips)
+std::optional<QString> SettingsStore::save(const Terminal &terminal, QPointF positionTwips)
 {
     QSettings store = openStore();
     store.beginGroup(QStringLiteral("Settings"));
@@ -99,4 +155,9 @@ void SettingsStore::save(const Terminal &terminal, QPointF positionTwips)
         store.setValue(QStringLiteral("AutoReconnect"), QStringLiteral("0"));
     writeHistory(store, "Commands", terminal.controls().commandHistory);
     writeHistory(store, "Scripts", terminal.controls().scriptHistory);
+    store.sync();
+    if (store.status() == QSettings::NoError)
+        return std::nullopt;
+    return QStringLiteral("The settings could not be saved to %1: %2.")
+        .arg(store.fileName(), saveProblem(store.fileName()));
 }

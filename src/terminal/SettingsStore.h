@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QPointF>
+#include <QString>
+
+#include <optional>
 
 class Terminal;
 
@@ -13,9 +16,11 @@ public:
     static constexpr int HistoryKeys = 21; // letters A to U
 
     // Reads the line settings and both histories into the terminal; returns the stored
-    // window position, the default 100, 100 where a value is missing or not a number.
+    // window position, the default 100, 100 where a value is missing or not a number. A
+    // line setting the port could not use gives its default too.
     static QPointF load(Terminal &terminal);
     // Writes the position, the line settings and the first 21 entries of each history, and
     // removes history keys past the end of a list so that a restart shows no entry twice.
-    static void save(const Terminal &terminal, QPointF positionTwips);
+    // When the store cannot be written, a message naming its file and the cause.
+    static std::optional<QString> save(const Terminal &terminal, QPointF positionTwips);
 };

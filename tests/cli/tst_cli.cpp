@@ -1,9 +1,14 @@
 #include "support/PtyMaster.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // corvane-cli end to end: its options, the bytes it sends to a pseudo-terminal that plays
 // the printer, and exactly what it writes on standard output and standard error.
@@ -16,6 +21,8 @@ private Q_SLOTS:
     void aPortThatCannotOpenIsReportedAndFails();
     void runsAScriptOrSendsAPrintFile_data();
     void runsAScriptOrSendsAPrintFile();
+    void fileNamesAreTakenAsTheBytesGiven_data();
+    void fileNamesAreTakenAsTheBytesGiven();
     void actionsRunInTheOrderGiven_data();
     void actionsRunInTheOrderGiven();
     void usageErrorsExitWithTwo_data();
@@ -51,10 +58,11 @@ struct CliRun
     QByteArray err;
 };
 
-CliRun runCli(const QStringList &arguments, PtyPrinter *printer = nullptr)
+CliRun runCli(const QStringList &arguments, PtyPrinter *printer = nullptr,
+              const QString &program = QStringLiteral(CORVANE_CLI_PATH))
 {
     QProcess process;
-    process.start(QStringLiteral(CORVANE_CLI_PATH), arguments);
+    process.start(program, arguments);
     CliRun run;
     if (!process.waitForStarted(10000))
         return run;
@@ -188,6 +196,53 @@ void tst_Cli::runsAScriptOrSendsAPrintFile()
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(printer.received, sent);
     QCOMPARE(run.out, out);
+}
+
+void tst_Cli::fileNamesAreTakenAsTheBytesGiven_data()
+{
+    // The DO target's name on disk, for a script that names it in Latin-1.
+    QTest::addColumn<QByteArray>("doTarget");
+    QTest::newRow("named by the script's bytes") << QByteArray("sub\xe9.dmo");
+    QTest::newRow("named in UTF-8") << QByteArray("sub\xc3\xa9.dmo");
+}
+
+void tst_Cli::fileNamesAreTakenAsTheBytesGiven()
+{
+    QFETCH(QByteArray, doTarget);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const QByteArray log = folder + "log\xe9.log";
+    const QByteArray script = folder + "caf\xe9.dmo";
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeFiles = qScopeGuard([&] {
+        for (const QByteArray &name : {log, script, folder + doTarget})
+            ::unlink(name.constData());
+    });
+    const auto create = [](const QByteArray &name, const QByteArray &bytes) {
+        const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    };
+    create(script, "A{DO:sub\xe9.dmo}B\r\n");
+    create(folder + doTarget, "S\r\n");
+    PtyPrinter printer;
+    QVERIFY(printer.line.isValid());
+    // A shell hands the program the names as bytes; QProcess would convert them to UTF-8.
+    const QString shell = QStringLiteral(
+        "exec \"$0\" --port \"$1\" --log \"$(printf \"$2\")\" --script \"$(printf \"$3\")\"");
+    const CliRun run = runCli({QStringLiteral("-c"), shell, QStringLiteral(CORVANE_CLI_PATH),
+                               printer.line.path(), dir.path() + QStringLiteral("/log\\351.log"),
+                               dir.path() + QStringLiteral("/caf\\351.dmo")},
+                              &printer, QStringLiteral("/bin/sh"));
+    QCOMPARE(run.err, QByteArray());
+    QCOMPARE(run.exitCode, 0);
+    QCOMPARE(printer.received, QByteArray("ASB"));
+    QCOMPARE(run.out, QByteArray("\r\nASB"));
+    QFile written;
+    const int fd = ::open(log.constData(), O_RDONLY);
+    QVERIFY(fd >= 0 && written.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle));
+    QCOMPARE(written.readAll(), run.out);
 }
 
 void tst_Cli::actionsRunInTheOrderGiven_data()

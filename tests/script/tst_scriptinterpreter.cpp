@@ -2,12 +2,17 @@
 #include "support/TestTerminal.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
+#include "terminal/FileNames.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 // The script interpreter and its commands: what the printer receives and what the
 // transcript shows for each kind of line, command and file.
@@ -22,6 +27,8 @@ private Q_SLOTS:
     void aCancelledPacketEndsTheRun();
     void aCancelBeforeACommandDropsThePendingBytesAndGoesOn();
     void nestingDeeperThan32RunsIsRefused();
+    void namesThatAreNotUtf8OpenTheFilesTheyName_data();
+    void namesThatAreNotUtf8OpenTheFilesTheyName();
 
 private:
     // A folder holding the fixture scripts and the files a row needs.
@@ -379,9 +386,79 @@ void tst_ScriptInterpreter::nestingDeeperThan32RunsIsRefused()
                      QStringLiteral("%1{DO:d%2.dmo}\r\n").arg(i % 10).arg(i + 1).toLatin1());
     TestTerminal t;
     runScript(t, folder.path(QStringLiteral("d1.dmo")));
-    QCOMPARE(t.op.texts(), QStringList{"Recursive DO Press OK to continue"});
+    QCOMPARE(t.op.texts(), QStringList{"DO nesting deeper than 32"});
     QCOMPARE(t.line().received, digits(33).mid(1));
     QVERIFY(t.session.scripts().chain().isEmpty());
+}
+
+void tst_ScriptInterpreter::namesThatAreNotUtf8OpenTheFilesTheyName_data()
+{
+    QTest::addColumn<QByteArray>("top");
+    QTest::addColumn<QByteArray>("script");
+    // The other file on disk, by its bytes, and what it holds.
+    QTest::addColumn<QByteArray>("other");
+    QTest::addColumn<QByteArray>("otherHolds");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QStringList>("messages");
+    const QByteArray latin1 = "caf\xe9.dmo";
+    const QByteArray utf8 = "caf\xc3\xa9.dmo";
+    const QStringList none;
+    QTest::newRow("DO, file named by the script's bytes")
+        << QByteArray("top.dmo") << "{DO:" + latin1 + "}\r\n"
+        << latin1 << QByteArray("L\r\n") << QByteArray("L") << none;
+    QTest::newRow("DO, file named in UTF-8")
+        << QByteArray("top.dmo") << "{DO:" + latin1 + "}\r\n"
+        << utf8 << QByteArray("U\r\n") << QByteArray("U") << none;
+    QTest::newRow("DO in a UTF-8 script") << QByteArray("top.dmo") << "{DO:" + utf8 + "}\r\n"
+                                          << utf8 << QByteArray("U\r\n") << QByteArray("U") << none;
+    QTest::newRow("GRAPHIC, file named by the script's bytes")
+        << QByteArray("top.dmo") << QByteArray("{GRAPHIC:logo\xe9.bin}\r\n")
+        << QByteArray("logo\xe9.bin") << QByteArray("\x01G") << QByteArray("\x01G") << none;
+    QTest::newRow("GRAPHIC, file named in UTF-8")
+        << QByteArray("top.dmo") << QByteArray("{GRAPHIC:logo\xe9.bin}\r\n")
+        << QByteArray("logo\xc3\xa9.bin") << QByteArray("\x01G") << QByteArray("\x01G") << none;
+    QTest::newRow("script named by bytes that are not UTF-8")
+        << latin1 << QByteArray("{DO:sub.dmo}A\r\n") << QByteArray("sub.dmo") << QByteArray("S\r\n")
+        << QByteArray("SA") << none;
+    QTest::newRow("recursion through such a name")
+        << latin1 << "X{DO:" + latin1 + "}\r\n"
+        << QByteArray("unused") << QByteArray() << QByteArray("X")
+        << QStringList{"Recursive DO Press OK to continue"};
+    QTest::newRow("neither name exists")
+        << QByteArray("top.dmo") << QByteArray("{DO:gone\xe9.dmo}\r\n") << QByteArray("unused")
+        << QByteArray() << QByteArray()
+        << QStringList{notFound(QStringLiteral("script file"), QStringLiteral("gone\u00e9.dmo"))};
+}
+
+void tst_ScriptInterpreter::namesThatAreNotUtf8OpenTheFilesTheyName()
+{
+    QFETCH(QByteArray, top);
+    QFETCH(QByteArray, script);
+    QFETCH(QByteArray, other);
+    QFETCH(QByteArray, otherHolds);
+    QFETCH(QByteArray, sent);
+    QFETCH(QStringList, messages);
+    QTemporaryDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+    const auto create = [&](const QByteArray &name, const QByteArray &bytes) {
+        const int fd = ::open((folder + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+        ::close(fd);
+    };
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeFiles = qScopeGuard([&] {
+        ::unlink((folder + top).constData());
+        ::unlink((folder + other).constData());
+    });
+    create(top, script);
+    create(other, otherHolds);
+    TestTerminal t;
+    runScript(t, FileNames::fromNative(folder + top));
+    QCOMPARE(t.line().received, sent);
+    QStringList shown = t.op.texts();
+    shown.replaceInStrings(dir.path(), QStringLiteral("$DIR"));
+    QCOMPARE(shown, messages);
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptInterpreter)

@@ -1,5 +1,6 @@
 #include "link/SystemPorts.h"
 #include "session/CoreWiring.h"
+#include "sim/SimLine.h"
 #include "sim/VirtualPrinter.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
@@ -66,6 +67,7 @@ private Q_SLOTS:
     void getResponseShowsTheStatusMessage();
     void answerWaitsWhileThePortIsClosedBetweenOperations();
     void printerLastsAcrossPortChangesAndAnnouncesItselfOnce();
+    void answersNeverReadAreKeptUpToTheLimit();
 };
 
 void tst_SimPort::portListEndsWithTheVirtualPrinter()
@@ -196,6 +198,21 @@ void tst_SimPort::printerLastsAcrossPortChangesAndAnnouncesItselfOnce()
     t.exchange("\x1b\x1f\x72" + demo);
     QCOMPARE(t.ports.virtualPrinter().paperText(), QByteArray("Hi\n"));
     QCOMPARE(announced, 1);
+}
+
+void tst_SimPort::answersNeverReadAreKeptUpToTheLimit()
+{
+    SimLine line;
+    QByteArray queries;
+    for (int i = 0; i < SimLine::AnswerLimit; ++i)
+        queries += "\x05\x08";
+    line.write(queries);
+    const QByteArray kept = line.read(int(queries.size()));
+    QCOMPARE(kept.size(), SimLine::AnswerLimit);
+    QVERIFY(kept.startsWith("\x06\x08\x06\x08"));
+    // Once read, answers are kept again.
+    line.write("\x05\x08");
+    QCOMPARE(line.read(16), QByteArray("\x06\x08"));
 }
 
 QTEST_GUILESS_MAIN(tst_SimPort)

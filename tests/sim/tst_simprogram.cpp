@@ -107,6 +107,7 @@ private Q_SLOTS:
     void answersAnyProgramThatOpensThePath();
     void writesThePaperFileAndTracesCommands();
     void writesEachReceiptAsAnImage();
+    void answersTheHostNeverReadsAreDroppedNotKept();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -213,6 +214,59 @@ void tst_SimProgram::writesEachReceiptAsAnImage()
     const QImage tail(dir.filePath(QStringLiteral("receipt-0002.png")));
     QCOMPARE(tail.size(), QSize(576 + 32, 16 + 30 + 16));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("receipt-0003.png"))));
+}
+
+void tst_SimProgram::answersTheHostNeverReadsAreDroppedNotKept()
+{
+    SimProgram sim({QStringLiteral("--verbose")});
+    sim.process.setReadChannel(QProcess::StandardError);
+    const int fd = ::open(sim.path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    // 256 KiB of answers asked for and none read.
+    QByteArray queries;
+    for (int i = 0; i < 128 * 1024; ++i)
+        queries += "\x05\x08";
+    // The trace is read meanwhile: a full pipe would stop the simulator reading the line.
+    QVERIFY(::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK) == 0);
+    QByteArray trace;
+    qsizetype written = 0;
+    QDeadlineTimer deadline(DeadlineMs);
+    while (written < queries.size() && !deadline.hasExpired()) {
+        const ssize_t n = ::write(fd, queries.constData() + written, queries.size() - written);
+        if (n > 0)
+            written += n;
+        else
+            sim.process.waitForReadyRead(10);
+        trace += sim.process.readAllStandardError();
+    }
+    QCOMPARE(written, queries.size());
+    const QByteArray dropping = "further answers dropped";
+    deadline.setRemainingTime(DeadlineMs);
+    while (!trace.contains(dropping) && !deadline.hasExpired()) {
+        sim.process.waitForReadyRead(10);
+        trace += sim.process.readAllStandardError();
+    }
+    QVERIFY2(trace.contains(dropping), trace.constData());
+
+    // What the host then reads is what was kept: the line's own buffer and the server's
+    // backlog, not every answer.
+    qsizetype answered = 0;
+    const QByteArray dropped = "answers dropped while the far end read nothing";
+    deadline.setRemainingTime(DeadlineMs);
+    while (!trace.contains(dropped) && !deadline.hasExpired()) {
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0)
+            answered += n;
+        else
+            sim.process.waitForReadyRead(10);
+        trace += sim.process.readAllStandardError();
+    }
+    ::close(fd);
+    QVERIFY2(trace.contains(dropped), trace.constData());
+    QVERIFY(answered > 0);
+    QVERIFY2(answered < queries.size() / 2, QByteArray::number(answered).constData());
+    QVERIFY(sim.quit());
 }
 
 void tst_SimProgram::refusesBadArguments_data()

@@ -66,6 +66,8 @@ private Q_SLOTS:
     void printingWaitsWhileTheCoverIsOpenOrPaperOut();
     void aNameThatNeverEndsIsPrintedNotSwallowed();
     void paperRecordStaysBounded();
+    void aFullBufferDropsDataAndSaysSo_data();
+    void aFullBufferDropsDataAndSaysSo();
 };
 
 void tst_VirtualPrinter::statusQueryFollowsTheState_data()
@@ -333,6 +335,46 @@ void tst_VirtualPrinter::paperRecordStaysBounded()
     QVERIFY(b.printer.paperText().size() <= VirtualPrinter::PaperLimit);
     QVERIFY(b.printer.paperText().size() >= VirtualPrinter::PaperLimit / 2);
     QVERIFY(b.printer.paperText().endsWith(line));
+}
+
+void tst_VirtualPrinter::aFullBufferDropsDataAndSaysSo_data()
+{
+    QTest::addColumn<bool>("coverOpen");
+    QTest::addColumn<bool>("paperOut");
+    QTest::newRow("cover open") << true << false;
+    QTest::newRow("paper out") << false << true;
+}
+
+void tst_VirtualPrinter::aFullBufferDropsDataAndSaysSo()
+{
+    QFETCH(bool, coverOpen);
+    QFETCH(bool, paperOut);
+    Bench b;
+    QStringList trace;
+    connect(&b.printer, &VirtualPrinter::commandUnderstood, this,
+            [&](const QString &line) { trace.append(line); });
+    b.printer.setCoverOpen(coverOpen);
+    b.printer.setPaperOut(paperOut);
+    const qsizetype limit = VirtualPrinter::BufferLimit;
+    const QByteArray first(limit - 10, 'a');
+    b.printer.receive(first);
+    QVERIFY(trace.isEmpty());
+    // Written in pieces, as a line delivers it: the overflow is told once.
+    for (int i = 0; i < 3; ++i)
+        b.printer.receive(QByteArray(1000, char('b' + i)));
+    QCOMPARE(b.printer.droppedBytes(), qint64(3000 - 10));
+    QCOMPARE(trace, QStringList{QStringLiteral("buffer full (%1 bytes): data dropped").arg(limit)});
+    // A status query still gets through a full buffer.
+    QCOMPARE(b.ask("\x05\x09"), QByteArray("\x15\x09"));
+
+    b.printer.setCoverOpen(false);
+    b.printer.setPaperOut(false);
+    QCOMPARE(b.printer.paperRaw(), first + QByteArray(10, 'b'));
+    QCOMPARE(trace.last(), QStringLiteral("2990 bytes dropped while the buffer was full"));
+    QVERIFY(b.printer.bufferEmpty());
+    // Printing goes on normally once the buffer has room again.
+    b.printer.receive("z");
+    QVERIFY(b.printer.paperRaw().endsWith("bz"));
 }
 
 QTEST_GUILESS_MAIN(tst_VirtualPrinter)

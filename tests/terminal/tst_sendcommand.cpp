@@ -11,6 +11,8 @@ private Q_SLOTS:
     void sendDataAsksForMoreOnlyWhenWritesFail();
     void sendDataRetriesUntilTheOperatorGivesUp_data();
     void sendDataRetriesUntilTheOperatorGivesUp();
+    void twentyTriesTakeTwoSecondsHoweverLongAWriteWaits_data();
+    void twentyTriesTakeTwoSecondsHoweverLongAWriteWaits();
     void theNextCommandDropsBytesGivenUpOn();
     void aClickDuringASendIsIgnored_data();
     void aClickDuringASendIsIgnored();
@@ -101,6 +103,41 @@ void tst_SendCommand::sendDataRetriesUntilTheOperatorGivesUp()
     QCOMPARE(notSent, left);
     QCOMPARE(t.terminal.commands().cancelledOutputs(), left.isEmpty() ? 0 : 1);
     QCOMPARE(t.line().received, left.isEmpty() ? QByteArray("ABC") : QByteArray());
+}
+
+void tst_SendCommand::twentyTriesTakeTwoSecondsHoweverLongAWriteWaits_data()
+{
+    QTest::addColumn<int>("waitInWrite");
+    QTest::addColumn<qint64>("acceptPerWrite");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<qint64>("elapsedMs");
+    QTest::newRow("refused at once") << 0 << qint64(0) << 1 << qint64(2000);
+    QTest::newRow("waits 30 ms for room") << 30 << qint64(0) << 1 << qint64(2000);
+    QTest::newRow("waits 100 ms for room") << 100 << qint64(0) << 1 << qint64(2000);
+    // A flow-controlled line that is merely slow costs no tries.
+    QTest::newRow("slow line, a byte per 100 ms") << 100 << qint64(1) << 0 << qint64(300);
+}
+
+void tst_SendCommand::twentyTriesTakeTwoSecondsHoweverLongAWriteWaits()
+{
+    QFETCH(int, waitInWrite);
+    QFETCH(qint64, acceptPerWrite);
+    QFETCH(int, boxes);
+    QFETCH(qint64, elapsedMs);
+    TestTerminal t;
+    t.terminal.preparePort();
+    t.line().acceptPerWrite = acceptPerWrite;
+    // The serial line waits for room inside its write before it reports what it took.
+    t.line().onWrite = [&](const QByteArray &) { t.pacer.advance(waitInWrite); };
+    QList<qint64> askedAt;
+    t.op.answers = {Operator::Answer::Cancel};
+    t.op.onMessage = [&](const TestOperator::Shown &) { askedAt.append(t.pacer.elapsedMs); };
+    const QByteArray left = t.terminal.commands().Send_Data("ABC");
+    QCOMPARE(askedAt.size(), boxes);
+    QCOMPARE(boxes ? askedAt.first() : t.pacer.elapsedMs, elapsedMs);
+    if (boxes)
+        QCOMPARE(requestedSizes(t.line()).size(), 20);
+    QCOMPARE(left, boxes ? QByteArray("ABC") : QByteArray());
 }
 
 void tst_SendCommand::theNextCommandDropsBytesGivenUpOn()

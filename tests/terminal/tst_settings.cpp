@@ -5,11 +5,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -88,6 +90,10 @@ private Q_SLOTS:
     void unreadableNumbersGiveDefaults();
     void aPositionOffEveryScreenMovesOntoTheScreen_data();
     void aPositionOffEveryScreenMovesOntoTheScreen();
+    void unusableLineSettingsGiveDefaults_data();
+    void unusableLineSettingsGiveDefaults();
+    void settingsThatCannotBeSavedAreReported_data();
+    void settingsThatCannotBeSavedAreReported();
 
 private:
     QTemporaryDir m_storeDir;
@@ -293,6 +299,103 @@ void tst_Settings::aPositionOffEveryScreenMovesOntoTheScreen()
     const QPoint stored(Twips::toPixels(left.toDouble()), Twips::toPixels(top.toDouble()));
     QCOMPARE(w.window.pos() == stored, kept);
     QVERIFY(QGuiApplication::primaryScreen()->availableGeometry().contains(w.window.pos()));
+}
+
+void tst_Settings::unusableLineSettingsGiveDefaults_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("loaded");
+    QTest::newRow("negative rate") << "BaudRate"
+                                   << "-5"
+                                   << "19200";
+    QTest::newRow("rate in words") << "BaudRate"
+                                   << "fast"
+                                   << "19200";
+    QTest::newRow("rate with a suffix") << "BaudRate"
+                                        << "9600 data=9"
+                                        << "19200";
+    QTest::newRow("unlisted rate kept") << "BaudRate"
+                                        << "31250"
+                                        << "31250";
+    QTest::newRow("99 data bits") << "Bits"
+                                  << "99"
+                                  << "8";
+    QTest::newRow("7 data bits kept") << "Bits"
+                                      << "7"
+                                      << "7";
+    QTest::newRow("parity X") << "Parity"
+                              << "X"
+                              << "N";
+    QTest::newRow("3 stop bits") << "StopBits"
+                                 << "3"
+                                 << "1";
+    QTest::newRow("empty port") << "IOPort"
+                                << ""
+                                << "None";
+    QTest::newRow("blank port") << "IOPort"
+                                << "  "
+                                << "None";
+    QTest::newRow("flow mode 7") << "Flow"
+                                 << "7"
+                                 << "2";
+    QTest::newRow("flow mode -1") << "Flow"
+                                  << "-1"
+                                  << "2";
+}
+
+void tst_Settings::unusableLineSettingsGiveDefaults()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(QString, loaded);
+    storeValues({{key, value}});
+    TestTerminal t;
+    SettingsStore::load(t.terminal);
+    const PortSettings &s = t.terminal.Settings;
+    const QMap<QString, QString> got = {
+        {"IOPort", s.IOPort}, {"BaudRate", s.BaudRate}, {"Parity", s.Parity},
+        {"Bits", s.Bits},     {"StopBits", s.StopBits}, {"Flow", QString::number(s.Flow)}};
+    QCOMPARE(got.value(key), loaded);
+}
+
+void tst_Settings::settingsThatCannotBeSavedAreReported_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("settings folder is a file") << true << "is a file, not a folder";
+    QTest::newRow("settings file is a folder") << false << "it is a folder";
+}
+
+void tst_Settings::settingsThatCannotBeSavedAreReported()
+{
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, cause);
+    QTemporaryDir root;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.path());
+    const auto restore = qScopeGuard([this] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_storeDir.path());
+    });
+    const QString folder = root.filePath(QStringLiteral("Terminal"));
+    const QString file = folder + QStringLiteral("/Terminal.conf");
+    if (folderIsAFile) {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    } else {
+        QVERIFY(QDir().mkpath(file));
+    }
+    Window w;
+    w.window.Form_Load();
+    w.window.show();
+    w.window.close();
+
+    QCOMPARE(w.ended, 1);
+    QCOMPARE(w.t.op.shown.size(), 1);
+    const TestOperator::Shown &box = w.t.op.shown.first();
+    QVERIFY2(box.text.startsWith(QStringLiteral("The settings could not be saved to ") + file),
+             qPrintable(box.text));
+    QVERIFY2(box.text.contains(cause), qPrintable(box.text));
+    QCOMPARE(box.icon, Operator::Icon::Exclamation);
 }
 
 QTEST_MAIN(tst_Settings)

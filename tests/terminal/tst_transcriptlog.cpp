@@ -1,4 +1,5 @@
 #include "support/TestTerminal.h"
+#include "terminal/FileNames.h"
 #include "terminal/LogControl.h"
 #include "terminal/ui/TranscriptView.h"
 #include "terminal/ui/frmTerminal.h"
@@ -6,11 +7,15 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -78,6 +83,9 @@ private Q_SLOTS:
     void anExistingLogIsAppendedOrReplaced_data();
     void anExistingLogIsAppendedOrReplaced();
     void openingAndClosingWritesNothing();
+    void logsThatOpenWithoutWaiting_data();
+    void logsThatOpenWithoutWaiting();
+    void aLogNameThatIsNotUtf8CreatesThatFile();
     void failuresToOpenLeaveNoLog_data();
     void failuresToOpenLeaveNoLog();
     void aFailedWriteIsRetriedOrClosesTheLog_data();
@@ -380,6 +388,72 @@ void tst_TranscriptLog::exitWithALogOpenClosesIt()
     QCOMPARE(window.windowTitle(), QStringLiteral("Corvane 4200"));
     QVERIFY(open->isEnabled() && !close->isEnabled());
     QCOMPARE(readFile(path), QByteArray("last words\r\n"));
+}
+
+void tst_TranscriptLog::logsThatOpenWithoutWaiting_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("openError");
+    QTest::addColumn<QString>("writeError");
+    QTest::newRow("FIFO without a reader")
+        << "fifo"
+        << "no program is reading this FIFO; start its reader before opening the log"
+        << "";
+    QTest::newRow("FIFO with a reader") << "fifo+reader"
+                                        << ""
+                                        << "";
+    QTest::newRow("/dev/full") << "/dev/full"
+                               << ""
+                               << "No space left on device";
+}
+
+void tst_TranscriptLog::logsThatOpenWithoutWaiting()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, openError);
+    QFETCH(QString, writeError);
+    QString path = kind;
+    int reader = -1;
+    if (kind.startsWith(QLatin1String("fifo"))) {
+        path = m_dir.filePath(QStringLiteral("log.fifo"));
+        ::unlink(QFile::encodeName(path).constData());
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        if (kind.endsWith(QLatin1String("reader")))
+            reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK);
+    }
+    LogFile log;
+    const std::optional<QString> error = log.open(path);
+    if (openError.isEmpty()) {
+        QVERIFY2(!error, qPrintable(error.value_or(QString())));
+        const LogFile::Written written = log.write("Hi\r\n");
+        QCOMPARE(written.error.has_value(), !writeError.isEmpty());
+        if (written.error)
+            QVERIFY2(written.error->contains(writeError), qPrintable(*written.error));
+    } else {
+        QCOMPARE(error, path + QStringLiteral(": ") + openError);
+        QVERIFY(!log.isOpen());
+    }
+    if (reader >= 0) {
+        char got[16] = {};
+        QCOMPARE(::read(reader, got, sizeof got), ssize_t(4));
+        QCOMPARE(QByteArray(got), QByteArray("Hi\r\n"));
+        ::close(reader);
+    }
+}
+
+void tst_TranscriptLog::aLogNameThatIsNotUtf8CreatesThatFile()
+{
+    const QByteArray native = QFile::encodeName(m_dir.path()) + "/log\xe9.log";
+    // QTemporaryDir cannot remove names that are not UTF-8.
+    const auto removeLog = qScopeGuard([&] { ::unlink(native.constData()); });
+    TestTerminal t;
+    openLog(t, FileNames::fromNative(native));
+    QVERIFY(t.op.shown.isEmpty());
+    t.terminal.Show_Info(QStringLiteral("caf\u00e9"));
+    t.session.MCloseLog_Click();
+    struct stat info;
+    QCOMPARE(::stat(native.constData(), &info), 0);
+    QCOMPARE(qint64(info.st_size), qint64(4));
 }
 
 QTEST_MAIN(tst_TranscriptLog)

@@ -14,6 +14,7 @@
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/LogControl.h"
+#include "terminal/Operator.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/SettingsStore.h"
 #include "terminal/Terminal.h"
@@ -443,8 +444,11 @@ void frmTerminal::Form_Unload()
     // Whatever the running operation waits for (a WAIT, a PAUSE, a retry, an answer, a box),
     // it ends at its next event pass.
     m_session.cancel();
-    if (!isMinimized())
-        SettingsStore::save(t, QPointF(Twips::fromPixels(x()), Twips::fromPixels(y())));
+    if (!isMinimized()) {
+        const QPointF position(Twips::fromPixels(x()), Twips::fromPixels(y()));
+        if (const auto problem = SettingsStore::save(t, position))
+            t.op().message(*problem, Operator::Buttons::Ok, Operator::Icon::Exclamation);
+    }
     t.printer().ClosePort();
     if (t.Log.isOpen()) {
         t.flushLog();
