@@ -96,7 +96,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
             // is asked at once instead.
             if (t.printer().deviceUnavailable() || t.operationCancelled())
                 break;
-            const QDateTime tryStarted = t.pacer().now();
+            const qint64 tryStarted = t.pacer().elapsedMs();
             const bool accepted = t.printer().WriteData(pending, n) != 0;
             const qint64 w = accepted ? t.printer().BytesWritten() : 0;
             lastFailed = !accepted;
@@ -105,7 +105,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
                 // Tries start 100 ms apart: a line that waited for room inside the write
                 // has already spent part of the pause.
                 const qint64 spent =
-                    qBound(qint64(0), tryStarted.msecsTo(t.pacer().now()), qint64(100));
+                    qBound(qint64(0), t.pacer().elapsedMs() - tryStarted, qint64(100));
                 if (spent < 100)
                     t.pacer().sleep(int(100 - spent));
                 --tries;

@@ -16,6 +16,11 @@ qint64 monotonicNs()
 }
 } // namespace
 
+qint64 RealPacer::elapsedMs()
+{
+    return monotonicNs() / 1'000'000;
+}
+
 void RealPacer::doEvents()
 {
     // Callers ask for an event pass per byte; more than one pass every 0.2 ms only costs

@@ -15,6 +15,9 @@ public:
     // A blocking sleep: no events run meanwhile.
     virtual void sleep(int ms) = 0;
     virtual QDateTime now() = 0;
+    // Milliseconds on a clock that only moves forward, for measuring waits; the date and time
+    // of now() by default. Read once per write, so it must be cheap.
+    virtual qint64 elapsedMs() { return now().toMSecsSinceEpoch(); }
 };
 
 // Runs the application's event loop and really sleeps.
@@ -32,6 +35,7 @@ public:
     // (a close request, a timer). Clicks and keys still wait for the sleep to end.
     void sleep(int ms) override;
     QDateTime now() override { return QDateTime::currentDateTime(); }
+    qint64 elapsedMs() override;
 
     std::function<bool()> interrupted;
 
