@@ -45,6 +45,8 @@ private Q_SLOTS:
     void savesTheCurrentReceipt_data();
     void savesTheCurrentReceipt();
     void aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit();
+    void opensBesideTheMainWindowWhereItFits_data();
+    void opensBesideTheMainWindowWhereItFits();
 };
 
 void tst_VirtualPrinterWindow::paperShowsPrintedLinesNewestAtTheBottom()
@@ -221,6 +223,34 @@ void tst_VirtualPrinterWindow::aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit()
     QCOMPARE(text.first(), QStringLiteral("1000"));
     QCOMPARE(text.at(text.size() - 2), QString::number(lines - 1));
     QCOMPARE(paper->verticalScrollBar()->value(), paper->verticalScrollBar()->maximum());
+}
+
+void tst_VirtualPrinterWindow::opensBesideTheMainWindowWhereItFits_data()
+{
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("room on the right")
+        << QRect(10, 20, 700, 460) << QRect(0, 0, 1920, 1080) << QPoint(717, 20);
+    QTest::newRow("room only on the left")
+        << QRect(1000, 20, 700, 460) << QRect(0, 0, 1920, 1080) << QPoint(322, 20);
+    // Neither side: against the screen's right edge, leaving the main window's left part
+    // (where the operator types) in view.
+    QTest::newRow("narrow screen")
+        << QRect(7, 7, 704, 457) << QRect(0, 0, 1280, 900) << QPoint(610, 7);
+    QTest::newRow("narrow and short screen")
+        << QRect(7, 300, 704, 457) << QRect(0, 0, 1280, 700) << QPoint(610, 120);
+}
+
+void tst_VirtualPrinterWindow::opensBesideTheMainWindowWhereItFits()
+{
+    QFETCH(QRect, main);
+    QFETCH(QRect, screen);
+    QFETCH(QPoint, placed);
+    const QSize size(670, 580);
+    const QPoint at = VirtualPrinterWindow::placeBeside(main, size, screen);
+    QCOMPARE(at, placed);
+    QVERIFY(screen.contains(QRect(at, size)));
 }
 
 QTEST_MAIN(tst_VirtualPrinterWindow)

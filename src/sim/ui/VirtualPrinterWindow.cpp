@@ -142,6 +142,22 @@ void VirtualPrinterWindow::showState()
     m_status->setText(text);
 }
 
+QPoint VirtualPrinterWindow::placeBeside(const QRect &main, const QSize &size, const QRect &screen)
+{
+    // Right of the main window, else left of it; on a screen too narrow for both, at the
+    // screen's right edge, so that the main window's left part, where the operator types,
+    // stays in view.
+    const QPoint right = main.topRight() + QPoint(8, 0);
+    if (screen.contains(QRect(right, size)))
+        return right;
+    const QPoint left = main.topLeft() - QPoint(size.width() + 8, 0);
+    if (screen.contains(QRect(left, size)))
+        return left;
+    return QPoint(
+        qMax(screen.left(), screen.right() + 1 - size.width()),
+        qBound(screen.top(), main.top(), qMax(screen.top(), screen.bottom() + 1 - size.height())));
+}
+
 VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidget *mainWindow,
                                                       Operator *op)
 {
@@ -151,12 +167,10 @@ VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidge
     auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
     window->setOperator(op);
     window->adjustSize();
-    const QRect main = mainWindow->frameGeometry();
-    const QPoint beside = main.topRight() + QPoint(8, 0);
     const QScreen *screen = mainWindow->screen();
-    if (screen &&
-        screen->availableGeometry().contains(QRect(beside, window->frameGeometry().size())))
-        window->move(beside);
+    if (screen)
+        window->move(placeBeside(mainWindow->frameGeometry(), window->frameGeometry().size(),
+                                 screen->availableGeometry()));
     return window;
 }
 

@@ -30,6 +30,8 @@ public:
     // Shows the window again (creating it if it never opened) at the operator's request,
     // and brings it to the front.
     static void showAgain(SystemPorts &ports, QWidget *mainWindow, Operator *op = nullptr);
+    // Where the window goes, given the main window's frame, its own size and the screen.
+    static QPoint placeBeside(const QRect &main, const QSize &size, const QRect &screen);
 
 protected:
     bool event(QEvent *event) override;
