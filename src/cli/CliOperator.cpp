@@ -2,9 +2,12 @@
 
 #include <cstdio>
 
-Operator::Answer CliOperator::message(const QString &text, Buttons buttons, Icon, const QString &)
+namespace {
+
+Operator::Answer answerByRule(const QString &text, Operator::Buttons buttons)
 {
-    writeLine(text);
+    using Buttons = Operator::Buttons;
+    using Answer = Operator::Answer;
     switch (buttons) {
     case Buttons::Ok:
         return Answer::Ok;
@@ -20,6 +23,17 @@ Operator::Answer CliOperator::message(const QString &text, Buttons buttons, Icon
     return Answer::Cancel;
 }
 
+} // namespace
+
+Operator::Answer CliOperator::message(const QString &text, Buttons buttons, Icon, const QString &)
+{
+    writeLine(text);
+    const Answer answer = answerByRule(text, buttons);
+    if (answered)
+        answered(text, answer);
+    return answer;
+}
+
 std::optional<QString> CliOperator::openFile(const FileRequest &)
 {
     return std::nullopt;
@@ -29,7 +43,7 @@ void CliOperator::writeLine(const QString &text)
 {
     if (beforeLine)
         beforeLine();
-    QString line = text;
+    QString line = linePrefix + text;
     line.replace(QLatin1String("\r\n"), QLatin1String(" "));
     line.replace(QLatin1Char('\n'), QLatin1Char(' '));
     line.replace(QLatin1Char('\r'), QLatin1Char(' '));

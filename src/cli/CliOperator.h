@@ -15,6 +15,10 @@ public:
 
     // Runs before each line is written, so that standard output can be flushed first.
     std::function<void()> beforeLine;
+    // Told of every box and the answer given by rule.
+    std::function<void(const QString &text, Answer answer)> answered;
+    // Put before each line, to tell the ports of a job apart ("[ttyUSB0] ").
+    QString linePrefix;
     // Writes one line on standard error.
     void writeLine(const QString &text);
 };

@@ -22,6 +22,8 @@ enum class OptionId {
     PacketSize,
     Log,
     MaxTime,
+    PortsFile,
+    TranscriptDir,
     Send,
     GetResponse,
     Break,
@@ -64,7 +66,8 @@ const std::vector<OptionSpec> &optionTable()
         return std::vector<OptionSpec>{
             option(Id::Help, "help", "", QStringLiteral("show this text")),
             option(Id::Version, "version", "", QStringLiteral("show the version")),
-            option(Id::Port, "port", "NAME", withDefault("the port", port.IOPort)),
+            option(Id::Port, "port", "NAME",
+                   withDefault("the port; give it again for each further port", port.IOPort)),
             option(Id::Baud, "baud", "RATE", withDefault("line speed", port.BaudRate)),
             option(Id::Parity, "parity", "N|E|O", withDefault("parity", port.Parity)),
             option(Id::Data, "data", "7|8", withDefault("data bits", port.Bits)),
@@ -82,6 +85,10 @@ const std::vector<OptionSpec> &optionTable()
             option(Id::Log, "log", "FILE", QStringLiteral("append the transcript to FILE")),
             option(Id::MaxTime, "max-time", "SECONDS",
                    QStringLiteral("end the whole job after SECONDS (no limit)")),
+            option(Id::PortsFile, "ports-file", "FILE",
+                   QStringLiteral("run the job on every port FILE names, one a line")),
+            option(Id::TranscriptDir, "transcript-dir", "DIR",
+                   QStringLiteral("write each port's transcript to its own file in DIR")),
             action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
             action(Id::GetResponse, "get-response", "", "Get Response"),
             action(Id::Break, "break", "", "Break"),
@@ -130,6 +137,7 @@ QString applyOption(CliOptions &o, OptionId id, const QString &value)
         break;
     case OptionId::Port:
         o.settings.IOPort = value;
+        o.ports.append(value);
         break;
     case OptionId::Baud:
         if (!isWholeNumber(value, 1, 100000000))
@@ -196,6 +204,14 @@ QString applyOption(CliOptions &o, OptionId id, const QString &value)
         o.maxTimeMs = qMax<qint64>(1, qint64(seconds * 1000.0));
         break;
     }
+    case OptionId::PortsFile:
+        o.portsFile = value;
+        break;
+    case OptionId::TranscriptDir:
+        if (value.isEmpty())
+            return QStringLiteral("--transcript-dir wants a folder");
+        o.transcriptDir = value;
+        break;
     case OptionId::Send:
         o.actions.append({CliAction::Kind::Send, value});
         break;
@@ -297,6 +313,11 @@ CliParse parseCliArguments(const QStringList &arguments)
         result.error = QStringLiteral("no action given");
         return result;
     }
+    if (options.isFleet() && !options.logFile.isEmpty()) {
+        result.error = QStringLiteral("--log keeps the transcript of one port; with several "
+                                      "ports use --transcript-dir");
+        return result;
+    }
     result.options = options;
     return result;
 }
@@ -328,7 +349,15 @@ QString cliUsage()
         "Exit status: 0 when every action ran to its end, 1 when an output was cancelled or\n"
         "a named file could not be used, 2 for a usage error, 3 when the port could not be\n"
         "opened or was lost (an answer it cut off is told on standard error), 4 when\n"
-        "--max-time ran out, 128 plus the signal's number after SIGINT or SIGTERM.\n");
+        "--max-time ran out, 128 plus the signal's number after SIGINT or SIGTERM.\n"
+        "\n"
+        "With more than one port, --ports-file or --transcript-dir, the actions run on every\n"
+        "port at once, each port's transcript goes to DIR/PORT.txt (or nowhere without\n"
+        "--transcript-dir), and standard output gets one line per port: the port, its\n"
+        "result (ok, no answer, port failed, failed, timed out, stopped) and the first\n"
+        "failure's cause or, for ok, the last status answer. The exit status is 0 only\n"
+        "when every port is ok; otherwise it is the first of 128 plus a signal, 3, 4, 1\n"
+        "that some port gave.\n");
     return text;
 }
 

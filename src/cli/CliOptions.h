@@ -30,6 +30,19 @@ struct CliOptions
     // The whole job ends after this long; 0 for no limit.
     qint64 maxTimeMs = 0;
     QList<CliAction> actions;
+    // Every --port in the order given; the last one is also in settings.IOPort.
+    QStringList ports;
+    // A file naming further ports, one a line.
+    QString portsFile;
+    // Where each port's transcript goes, one file per port; empty for none.
+    QString transcriptDir;
+
+    // The job runs on each of several ports, with a summary line per port, rather than on
+    // one port with its transcript on standard output.
+    bool isFleet() const
+    {
+        return ports.size() > 1 || !portsFile.isEmpty() || !transcriptDir.isEmpty();
+    }
 };
 
 // The outcome of reading the arguments: options, a request for help or the version, or a

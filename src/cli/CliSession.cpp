@@ -9,23 +9,40 @@
 
 #include <limits>
 
-volatile std::sig_atomic_t CliSession::pendingSignal = 0;
+std::atomic<int> CliSession::pendingSignal = 0;
 
-CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
+namespace {
+const QLatin1String ProgramPrefix("corvane-cli: ");
+}
+
+CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
+                       const QString &linePrefix)
     : m_options(options)
     , m_out(transcriptOut)
-    , m_ports(m_systemPorts, [this](const QString &line) { m_operator.writeLine(line); })
+    , m_ports(m_systemPorts,
+              [this](const QString &line) {
+                  noteFailure(line.mid(ProgramPrefix.size()));
+                  m_operator.writeLine(line);
+              })
     , m_core(m_ports, m_operator, m_pacer, m_timer)
     , m_terminal(m_core.terminal)
     , m_session(m_core.session)
 {
-    m_operator.beforeLine = [this] { std::fflush(m_out); };
+    m_operator.linePrefix = linePrefix;
+    m_operator.beforeLine = [this] {
+        if (m_out)
+            std::fflush(m_out);
+    };
+    // A question given up on (an output, a log write) and a file that cannot be read are
+    // what make a job fail without its port failing.
+    m_operator.answered = [this](const QString &text, Operator::Answer answer) {
+        const int unreadable = m_session.scripts().unreadableFiles();
+        if (answer == Operator::Answer::Cancel || unreadable > m_unreadableSeen)
+            noteFailure(text);
+        m_unreadableSeen = unreadable;
+    };
     QObject::connect(&m_terminal, &Terminal::transcriptAppended, &m_terminal,
-                     [this](const QString &text) {
-                         // One character per byte, as in the log.
-                         const QByteArray bytes = text.toLatin1();
-                         std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
-                     });
+                     [this](const QString &text) { writeTranscript(text); });
     // A script's PAUSE counts down where the window would show it.
     QObject::connect(&m_terminal, &Terminal::pauseShown, &m_terminal, [this](int secondsLeft) {
         m_operator.writeLine(QStringLiteral("Demo Paused %1").arg(secondsLeft));
@@ -34,12 +51,15 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
     // and an answer it cut off are told here.
     QObject::connect(&m_terminal, &Terminal::portFault, &m_terminal, [this](const QString &text) {
         m_portFailed = true;
-        if (m_terminal.printer().portLost())
-            m_operator.writeLine(QStringLiteral("corvane-cli: ") + text);
+        if (m_terminal.printer().portLost()) {
+            noteFailure(text);
+            m_operator.writeLine(ProgramPrefix + text);
+        }
     });
     QObject::connect(&m_terminal, &Terminal::answerCut, &m_terminal, [this](const QString &text) {
         m_portFailed = true;
-        m_operator.writeLine(QStringLiteral("corvane-cli: ") + text);
+        noteFailure(text);
+        m_operator.writeLine(ProgramPrefix + text);
     });
     m_pacer.interrupted = [this] {
         if (pendingSignal != 0 && m_signal == 0)
@@ -58,7 +78,29 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut)
 
 CliSession::~CliSession()
 {
-    std::fflush(m_out);
+    if (m_out)
+        std::fflush(m_out);
+}
+
+void CliSession::writeTranscript(const QString &text)
+{
+    if (!m_out)
+        return;
+    // One character per byte, as in the log.
+    const QByteArray bytes = text.toLatin1();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+}
+
+void CliSession::noteFailure(const QString &cause)
+{
+    if (m_cause.isEmpty())
+        m_cause = cause;
+}
+
+CliOutcome CliSession::outcome() const
+{
+    const ResponseReader &reads = m_terminal.responses();
+    return CliOutcome{m_status, m_cause, reads.reads(), reads.unanswered(), reads.lastStatus()};
 }
 
 void CliSession::stop(int signalNumber)
@@ -76,6 +118,12 @@ void CliSession::stopAfterMaxTime()
 
 int CliSession::run()
 {
+    m_status = finish();
+    return m_status;
+}
+
+int CliSession::finish()
+{
     Terminal &t = m_terminal;
     QTimer maxTime;
     if (m_options.maxTimeMs > 0) {
@@ -86,8 +134,10 @@ int CliSession::run()
     }
     if (!m_options.logFile.isEmpty()) {
         if (const auto error = t.Log.open(m_options.logFile)) {
-            m_operator.writeLine(QStringLiteral("corvane-cli: cannot open log file \"%1\": %2")
-                                     .arg(m_options.logFile, *error));
+            const QString text =
+                QStringLiteral("cannot open log file \"%1\": %2").arg(m_options.logFile, *error);
+            noteFailure(text);
+            m_operator.writeLine(ProgramPrefix + text);
             return Failed;
         }
         t.LogName = m_options.logFile;
@@ -119,19 +169,27 @@ int CliSession::run()
     // A log write given up on leaves the log closed: the record asked for is incomplete.
     const bool logLost = !m_options.logFile.isEmpty() && !t.Log.isOpen();
     t.Log.close();
-    std::fflush(m_out);
+    if (m_out)
+        std::fflush(m_out);
     if (m_signal != 0) {
-        m_operator.writeLine(QStringLiteral("corvane-cli: stopped by signal %1").arg(m_signal));
+        const QString text = QStringLiteral("stopped by signal %1").arg(m_signal);
+        noteFailure(text);
+        m_operator.writeLine(ProgramPrefix + text);
         return 128 + m_signal;
     }
     if (m_timedOut) {
-        m_operator.writeLine(QStringLiteral("corvane-cli: stopped after --max-time %1 seconds")
-                                 .arg(double(m_options.maxTimeMs) / 1000.0));
+        const QString text = QStringLiteral("stopped after --max-time %1 seconds")
+                                 .arg(double(m_options.maxTimeMs) / 1000.0);
+        noteFailure(text);
+        m_operator.writeLine(ProgramPrefix + text);
         return TimedOut;
     }
     if (m_portFailed || m_ports.deviceFailed())
         return PortFailed;
     const bool fileFailed = m_session.scripts().unreadableFiles() > 0;
+    if (logLost)
+        noteFailure(
+            QStringLiteral("the log file \"%1\" could not be written").arg(m_options.logFile));
     if (fileFailed || logLost || t.commands().cancelledOutputs() > 0)
         return Failed;
     return Success;

@@ -10,8 +10,21 @@
 
 #include <QDeadlineTimer>
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
+
+// How one port's job ended, for the summary of a job on several ports.
+struct CliOutcome
+{
+    int status = 0;
+    // The first thing that went wrong, in words; empty when nothing did.
+    QString cause;
+    // The reads of the job (Get Response, and the read after each command), those that
+    // found no answer, and the last status answer shown.
+    int reads = 0;
+    int unanswered = 0;
+    QString lastStatus;
+};
 
 // One run of the command-line tool: a terminal core set up from the options, its transcript
 // on standard output, and the actions run in order.
@@ -21,25 +34,37 @@ public:
     // A signal that stops the job gives 128 plus its number.
     enum ExitStatus { Success = 0, Failed = 1, UsageError = 2, PortFailed = 3, TimedOut = 4 };
 
-    CliSession(const CliOptions &options, std::FILE *transcriptOut);
+    // The transcript goes to transcriptOut, or nowhere when it is null. Each line on standard
+    // error starts with linePrefix.
+    CliSession(const CliOptions &options, std::FILE *transcriptOut, const QString &linePrefix = {});
     ~CliSession();
 
     int run();
+    // After run().
+    CliOutcome outcome() const;
 
     // Ends the job at the next event pass or wait: a signal came (its number), the log
     // and the port are closed as after a whole run.
     void stop(int signalNumber);
 
-    // Set by a signal handler; seen by the waits even where no event runs.
-    static volatile std::sig_atomic_t pendingSignal;
+    // Set by a signal handler; seen by the waits of every session, in any thread, even where
+    // no event runs.
+    static std::atomic<int> pendingSignal;
 
 private:
     void stopAfterMaxTime();
+    int finish();
+    // Keeps the first cause of failure.
+    void noteFailure(const QString &cause);
+    void writeTranscript(const QString &text);
 
     bool m_portFailed = false;
     int m_signal = 0;
     bool m_timedOut = false;
     QDeadlineTimer m_deadline = QDeadlineTimer::Forever;
+    int m_status = Success;
+    QString m_cause;
+    int m_unreadableSeen = 0;
 
     CliOptions m_options;
     std::FILE *m_out;

@@ -1,3 +1,4 @@
+#include "cli/CliFleet.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "terminal/FileNames.h"
@@ -50,14 +51,18 @@ int main(int argc, char *argv[])
         std::fputs(text.toLocal8Bit().constData(), stderr);
         return CliSession::UsageError;
     }
-    CliSession session(*parsed.options, stdout);
+    // A job on several ports runs a session per port in threads of its own; each sees a
+    // signal through pendingSignal at its next event pass or wait.
+    std::unique_ptr<CliSession> session;
+    if (!parsed.options->isFleet())
+        session = std::make_unique<CliSession>(*parsed.options, stdout);
     std::unique_ptr<QSocketNotifier> notifier;
     if (::pipe(signalPipe) == 0) {
         notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [&session] {
             unsigned char byte = 0;
-            if (::read(signalPipe[0], &byte, 1) == 1)
-                session.stop(byte);
+            if (::read(signalPipe[0], &byte, 1) == 1 && session)
+                session->stop(byte);
         });
         struct sigaction action = {};
         action.sa_handler = onStopSignal;
@@ -65,5 +70,7 @@ int main(int argc, char *argv[])
         ::sigaction(SIGINT, &action, nullptr);
         ::sigaction(SIGTERM, &action, nullptr);
     }
-    return session.run();
+    if (!session)
+        return CliFleet(*parsed.options).run(stdout);
+    return session->run();
 }

@@ -19,7 +19,9 @@ void ResponseReader::Getresp_Click()
     printer.SetTimeouts(1000, 0);
     QByteArray chunk = printer.ReadData(ChunkBytes);
     printer.SetTimeouts(10, 0);
+    ++m_reads;
     if (chunk.isEmpty()) {
+        ++m_unanswered;
         t.Show_Info(QStringLiteral("\r\n** No Responce**\r\n"));
         if (wasOpen && printer.portLost())
             t.reportAnswerCut();
@@ -41,8 +43,10 @@ void ResponseReader::Getresp_Click()
         if (wasOpen && printer.portLost())
             t.reportAnswerCut();
         const QString message = statusMessage(answerStart);
-        if (!message.isEmpty())
+        if (!message.isEmpty()) {
+            m_lastStatus = message;
             t.Show_Info(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"));
+        }
         if (!t.readingStopped())
             t.pacer().doEvents();
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class Terminal;
 
 // Get Response: reads the printer's answer until the line is quiet and shows it.
@@ -13,9 +15,18 @@ public:
 
     void Getresp_Click();
 
+    // What the reads so far got, for a job's summary: how many reads there were, how many
+    // found no answer, and the last status answer shown ("**Cover is Open**").
+    int reads() const { return m_reads; }
+    int unanswered() const { return m_unanswered; }
+    const QString &lastStatus() const { return m_lastStatus; }
+
     // The most bytes one pass reads and shows.
     static constexpr int ChunkBytes = 64 * 1024;
 
 private:
     Terminal &m_terminal;
+    int m_reads = 0;
+    int m_unanswered = 0;
+    QString m_lastStatus;
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "cli/CliOptions.h"
+#include "cli/CliSession.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+#include <optional>
+
+// One job on several ports at once. Each port gets a session of its own in a thread of its
+// own, so that a slow or dead printer holds up nobody else; its transcript goes to a file of
+// its own, and the job ends with one summary line per port.
+class CliFleet
+{
+public:
+    explicit CliFleet(CliOptions options);
+
+    // Runs the job on every port and writes the summary to summaryOut; the exit status.
+    int run(std::FILE *summaryOut);
+
+    // The ports of the job: every --port, then every line of the ports file that is neither
+    // blank nor a comment (#). An error text names the file or the port at fault.
+    struct PortList
+    {
+        QStringList ports;
+        QString error;
+    };
+    static PortList portsOf(const CliOptions &options);
+
+    // A file name for each port's transcript, made of the port's name, each one different.
+    static QStringList transcriptNames(const QStringList &ports);
+
+    // The result word and the detail of one port's summary line.
+    struct Result
+    {
+        QString word;
+        QString detail;
+        bool ok = false;
+    };
+    static Result resultOf(const CliOutcome &outcome);
+
+    // 0 when every port is ok; else the most serious status a port gave.
+    static int statusOf(const QList<CliOutcome> &outcomes);
+
+private:
+    // Opens the transcript files; an error text when one cannot be made.
+    std::optional<QString> openTranscripts(const QStringList &ports);
+    void closeTranscripts();
+
+    CliOptions m_options;
+    QList<std::FILE *> m_transcripts;
+};
