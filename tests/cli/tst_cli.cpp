@@ -1,3 +1,4 @@
+#include "support/Programs.h"
 #include "support/PtyMaster.h"
 
 #include <QElapsedTimer>
@@ -51,41 +52,6 @@ struct PtyPrinter
     }
 };
 
-struct CliRun
-{
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-CliRun runCli(const QStringList &arguments, PtyPrinter *printer = nullptr,
-              const QString &program = QStringLiteral(CORVANE_CLI_PATH))
-{
-    QProcess process;
-    process.start(program, arguments);
-    CliRun run;
-    if (!process.waitForStarted(10000))
-        return run;
-    QElapsedTimer deadline;
-    deadline.start();
-    while (process.state() != QProcess::NotRunning && !deadline.hasExpired(30000)) {
-        if (printer)
-            printer->pump();
-        process.waitForFinished(5);
-    }
-    if (printer)
-        printer->pump();
-    if (process.state() != QProcess::NotRunning) {
-        process.kill();
-        process.waitForFinished();
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = process.readAllStandardOutput();
-    run.err = process.readAllStandardError();
-    return run;
-}
-
 } // namespace
 
 void tst_Cli::sendsAndShowsTheAnswer_data()
@@ -127,8 +93,8 @@ void tst_Cli::sendsAndShowsTheAnswer()
     printer.answer = answer;
     QTemporaryDir dir;
     const QString log = dir.filePath(QStringLiteral("run.log"));
-    const CliRun run =
-        runCli(QStringList{"--port", printer.line.path(), "--log", log} + options, &printer);
+    const CliRun run = runCli(QStringList{"--port", printer.line.path(), "--log", log} + options,
+                              [&printer] { printer.pump(); });
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(printer.received, sent);
@@ -190,8 +156,8 @@ void tst_Cli::runsAScriptOrSendsAPrintFile()
     file.close();
     PtyPrinter printer;
     QVERIFY(printer.line.isValid());
-    const CliRun run =
-        runCli({"--port", printer.line.path(), "--script", file.fileName()}, &printer);
+    const CliRun run = runCli({"--port", printer.line.path(), "--script", file.fileName()},
+                              [&printer] { printer.pump(); });
     QCOMPARE(run.err, QByteArray(err).replace("$DIR", QFile::encodeName(dir.path())));
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(printer.received, sent);
@@ -231,10 +197,11 @@ void tst_Cli::fileNamesAreTakenAsTheBytesGiven()
     // A shell hands the program the names as bytes; QProcess would convert them to UTF-8.
     const QString shell = QStringLiteral(
         "exec \"$0\" --port \"$1\" --log \"$(printf \"$2\")\" --script \"$(printf \"$3\")\"");
-    const CliRun run = runCli({QStringLiteral("-c"), shell, QStringLiteral(CORVANE_CLI_PATH),
-                               printer.line.path(), dir.path() + QStringLiteral("/log\\351.log"),
-                               dir.path() + QStringLiteral("/caf\\351.dmo")},
-                              &printer, QStringLiteral("/bin/sh"));
+    const CliRun run = runCli(
+        {QStringLiteral("-c"), shell, QStringLiteral(CORVANE_CLI_PATH), printer.line.path(),
+         dir.path() + QStringLiteral("/log\\351.log"),
+         dir.path() + QStringLiteral("/caf\\351.dmo")},
+        [&printer] { printer.pump(); }, QStringLiteral("/bin/sh"));
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(printer.received, QByteArray("ASB"));
@@ -278,7 +245,8 @@ void tst_Cli::actionsRunInTheOrderGiven()
     PtyPrinter printer;
     QVERIFY(printer.line.isValid());
     const CliRun run =
-        runCli(QStringList{"--port", printer.line.path(), "--no-auto-query"} + actions, &printer);
+        runCli(QStringList{"--port", printer.line.path(), "--no-auto-query"} + actions,
+               [&printer] { printer.pump(); });
     QCOMPARE(run.err, QByteArray());
     QCOMPARE(run.exitCode, 0);
     QCOMPARE(printer.received, sent);

@@ -1,0 +1,201 @@
+#include "support/Programs.h"
+#include "support/PtyMaster.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+#include <vector>
+
+// corvane-cli with one job for many printers: a summary line per port, each port's
+// transcript in its own file exactly as a run on that port alone writes it, and no printer
+// holding up the others.
+class tst_CliFleet : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void eachPortGetsItsSummaryAndTranscript();
+    void aSlowPrinterHoldsUpNobody();
+    void aJobThatCannotStartSaysWhy_data();
+    void aJobThatCannotStartSaysWhy();
+};
+
+namespace {
+
+const QString StatusQuery = QStringLiteral("[ENQ]<8>");
+
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// The summary lines, one per port, in the order printed.
+QStringList summaryLines(const CliRun &run)
+{
+    QStringList lines = QString::fromLocal8Bit(run.out).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.constLast().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+// A printer played by the test that answers the status query once every printer of its
+// group has received one: only a job that talks to all of them at once gets any answer.
+struct GroupPrinter
+{
+    PtyMaster line;
+    QByteArray received;
+    bool answered = false;
+};
+
+void pumpGroup(std::vector<std::unique_ptr<GroupPrinter>> &group)
+{
+    bool allAsked = true;
+    for (const auto &printer : group) {
+        printer->received += printer->line.drain();
+        allAsked = allAsked && printer->received.contains("\x05\x08");
+    }
+    for (const auto &printer : group)
+        if (allAsked && !printer->answered)
+            printer->answered = printer->line.write("\x06\x08");
+}
+
+} // namespace
+
+void tst_CliFleet::eachPortGetsItsSummaryAndTranscript()
+{
+    struct Port
+    {
+        QString name;
+        QString summary;
+    };
+    std::vector<std::unique_ptr<SimProgram>> sims;
+    QList<Port> ports;
+    for (int i = 0; i < 18; ++i) {
+        const bool coverOpen = i % 8 == 3;
+        sims.push_back(std::make_unique<SimProgram>(
+            coverOpen ? QStringList{QStringLiteral("--cover-open")} : QStringList{}));
+        const QString name = sims.back()->path;
+        QVERIFY2(!name.isEmpty(), "corvane-sim did not start");
+        ports.append({name, name + (coverOpen ? QStringLiteral("\tok\t**Cover is Open**")
+                                              : QStringLiteral("\tok\t**Cover is Closed**"))});
+    }
+    PtyMaster silent;
+    QVERIFY(silent.isValid());
+    ports.insert(5, {silent.path(), silent.path() + QStringLiteral("\tno answer\tthe printer "
+                                                                   "answered no read")});
+    const QString missing = QStringLiteral("/dev/corvane-no-such-printer");
+    ports.insert(11, {missing, missing + QStringLiteral("\tport failed\tcannot open port \"") +
+                                   missing + QStringLiteral("\": the device ") + missing +
+                                   QStringLiteral(" does not exist: it is not connected (or was "
+                                                  "disconnected), or the name is wrong")});
+
+    QTemporaryDir dir;
+    QStringList arguments{QStringLiteral("--transcript-dir"), dir.path(), QStringLiteral("--send"),
+                          StatusQuery};
+    for (const Port &port : std::as_const(ports))
+        arguments << QStringLiteral("--port") << port.name;
+    const CliRun fleet = runCli(arguments, [&silent] { silent.drain(); });
+
+    QCOMPARE(fleet.exitCode, 3);
+    QStringList expected;
+    for (const Port &port : std::as_const(ports))
+        expected.append(port.summary);
+    QCOMPARE(summaryLines(fleet), expected);
+    QVERIFY2(fleet.err.startsWith("[" + missing.toLocal8Bit() + "] corvane-cli: cannot open"),
+             fleet.err.constData());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), ports.size());
+
+    for (const Port &port : std::as_const(ports)) {
+        const CliRun alone =
+            runCli({QStringLiteral("--port"), port.name, QStringLiteral("--send"), StatusQuery},
+                   [&silent] { silent.drain(); });
+        QString file = port.name.mid(1);
+        file.replace(QLatin1Char('/'), QLatin1Char('_'));
+        QCOMPARE(fileContents(dir.filePath(file + QStringLiteral(".txt"))), alone.out);
+    }
+}
+
+void tst_CliFleet::aSlowPrinterHoldsUpNobody()
+{
+    std::vector<std::unique_ptr<GroupPrinter>> group;
+    for (int i = 0; i < 3; ++i) {
+        group.push_back(std::make_unique<GroupPrinter>());
+        QVERIFY(group.back()->line.isValid());
+    }
+    PtyMaster dead;
+    QVERIFY(dead.isValid());
+    // The ports file lists the rest, with the blank lines and comments a person writes.
+    QTemporaryDir dir;
+    QFile list(dir.filePath(QStringLiteral("ports.txt")));
+    QVERIFY(list.open(QIODevice::WriteOnly));
+    list.write("# the shop floor\n\n  " + dead.path().toLocal8Bit() + "  \n" +
+               group.at(1)->line.path().toLocal8Bit() + "\n#" +
+               group.at(2)->line.path().toLocal8Bit() + "\n" +
+               group.at(2)->line.path().toLocal8Bit());
+    list.close();
+
+    const CliRun run =
+        runCli({QStringLiteral("--port"), group.at(0)->line.path(), QStringLiteral("--ports-file"),
+                list.fileName(), QStringLiteral("--send"), StatusQuery},
+               [&group, &dead] {
+                   pumpGroup(group);
+                   dead.drain();
+               });
+
+    const QString closed = QStringLiteral("\tok\t**Cover is Closed**");
+    QCOMPARE(summaryLines(run),
+             QStringList({group.at(0)->line.path() + closed,
+                          dead.path() + QStringLiteral("\tno answer\tthe printer answered no read"),
+                          group.at(1)->line.path() + closed, group.at(2)->line.path() + closed}));
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray());
+}
+
+void tst_CliFleet::aJobThatCannotStartSaysWhy_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("complaint");
+    // $DIR is a fresh folder holding "file" (a plain file) and "comments" (a ports file
+    // with nothing but a comment).
+    QTest::newRow("ports file missing")
+        << QStringList{"--ports-file", "$DIR/none.txt"} << 1
+        << "cannot read ports file \"$DIR/none.txt\": No such file or directory";
+    QTest::newRow("ports file naming no port") << QStringList{"--ports-file", "$DIR/comments"} << 1
+                                               << "ports file \"$DIR/comments\" names no port";
+    QTest::newRow("a port named twice")
+        << QStringList{"--port", "None", "--port", "SIM", "--port", "None"} << 1
+        << "port \"None\" is named twice";
+    QTest::newRow("one log for several ports")
+        << QStringList{"--port", "None", "--port", "SIM", "--log", "$DIR/run.log"} << 2
+        << "--log keeps the transcript of one port";
+    QTest::newRow("transcript folder is a file")
+        << QStringList{"--port", "None", "--transcript-dir", "$DIR/file"} << 1
+        << "cannot make the transcript folder \"$DIR/file\"";
+}
+
+void tst_CliFleet::aJobThatCannotStartSaysWhy()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, exitCode);
+    QFETCH(QString, complaint);
+    QTemporaryDir dir;
+    for (const char *name : {"file", "comments"}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("# nothing here\n");
+    }
+    arguments.replaceInStrings(QStringLiteral("$DIR"), dir.path());
+    complaint.replace(QStringLiteral("$DIR"), dir.path());
+    const CliRun run = runCli(arguments + QStringList{QStringLiteral("--send"), StatusQuery});
+    QCOMPARE(run.exitCode, exitCode);
+    QCOMPARE(run.out, QByteArray());
+    QVERIFY2(run.err.contains(complaint.toLocal8Bit()), run.err.constData());
+    QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("run.log"))));
+}
+
+QTEST_GUILESS_MAIN(tst_CliFleet)
+#include "tst_clifleet.moc"
