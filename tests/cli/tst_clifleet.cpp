@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class tst_CliFleet : public QObject
 private Q_SLOTS:
     void eachPortGetsItsSummaryAndTranscript();
     void aSlowPrinterHoldsUpNobody();
+    void aSignalStopsEveryPort();
     void aJobThatCannotStartSaysWhy_data();
     void aJobThatCannotStartSaysWhy();
 };
@@ -152,6 +154,39 @@ void tst_CliFleet::aSlowPrinterHoldsUpNobody()
                           group.at(1)->line.path() + closed, group.at(2)->line.path() + closed}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray());
+}
+
+void tst_CliFleet::aSignalStopsEveryPort()
+{
+    PtyMaster first;
+    PtyMaster second;
+    QVERIFY(first.isValid() && second.isValid());
+    QTemporaryDir dir;
+    QFile script(dir.filePath(QStringLiteral("wait.dmo")));
+    QVERIFY(script.open(QIODevice::WriteOnly));
+    script.write("A{PAUSE:60}B\r\n");
+    script.close();
+    QProcess cli;
+    cli.start(QStringLiteral(CORVANE_CLI_PATH),
+              {QStringLiteral("--port"), first.path(), QStringLiteral("--port"), second.path(),
+               QStringLiteral("--script"), script.fileName()});
+    // Both ports are in their pause once each has counted down on standard error.
+    QByteArray err;
+    const QDeadlineTimer deadline(SimProgram::DeadlineMs);
+    while (err.count("Demo Paused 60") < 2 && !deadline.hasExpired() &&
+           cli.state() != QProcess::NotRunning) {
+        cli.waitForReadyRead(50);
+        err += cli.readAllStandardError();
+    }
+    QCOMPARE(err.count("Demo Paused 60"), 2);
+    cli.terminate();
+    QVERIFY(cli.waitForFinished(SimProgram::DeadlineMs));
+    QCOMPARE(cli.exitCode(), 128 + SIGTERM);
+    const QString stopped = QStringLiteral("\tstopped\tstopped by signal %1").arg(SIGTERM);
+    QCOMPARE(QString::fromLocal8Bit(cli.readAllStandardOutput()),
+             first.path() + stopped + QLatin1Char('\n') + second.path() + stopped +
+                 QLatin1Char('\n'));
+    QCOMPARE(first.drain() + second.drain(), QByteArray("AA"));
 }
 
 void tst_CliFleet::aJobThatCannotStartSaysWhy_data()
