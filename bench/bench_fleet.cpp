@@ -1,0 +1,202 @@
+// One job to 100 virtual printers on loopback TCP ports: a status query and a 100 KB print
+// file each, run by one corvane-cli. Prints the job's wall time and peak memory, and the
+// same job on single ports for comparison; checks that every printer printed the file
+// exactly and every port's summary says ok.
+#include "BenchReport.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+constexpr int Printers = 100;
+constexpr qint64 PrintFileSize = 100 * 1024;
+constexpr int FleetRuns = 3;
+// Single-port runs of every tenth printer, for the time one port takes alone.
+constexpr int SingleEvery = 10;
+
+// A corvane-sim on a loopback port, with the address it printed.
+struct Sim
+{
+    QProcess process;
+    QString address;
+};
+
+std::unique_ptr<Sim> startSim(const QString &paperFile)
+{
+    auto sim = std::make_unique<Sim>();
+    sim->process.start(
+        QStringLiteral(CORVANE_SIM_PATH),
+        {QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--paper-file"), paperFile});
+    const QDeadlineTimer deadline(10000);
+    while (!sim->process.canReadLine() && !deadline.hasExpired() &&
+           sim->process.state() != QProcess::NotRunning)
+        sim->process.waitForReadyRead(int(deadline.remainingTime()));
+    sim->address = QString::fromLocal8Bit(sim->process.readLine()).trimmed();
+    return sim;
+}
+
+QByteArray printFile()
+{
+    QByteArray data;
+    for (int line = 0; data.size() < PrintFileSize; ++line)
+        data += QStringLiteral("Receipt line %1: the quick brown fox jumps over the lazy dog.\n")
+                    .arg(line, 5, 10, QLatin1Char('0'))
+                    .toLatin1();
+    data.truncate(PrintFileSize);
+    return data;
+}
+
+// VmHWM of a running process, in kB; 0 once it is gone.
+long highWaterKb(pid_t pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+struct Run
+{
+    double seconds = -1;
+    long peakKb = 0;
+    int exitCode = -1;
+};
+
+// Runs corvane-cli with the arguments, its standard output into outPath, sampling its peak
+// memory while it runs.
+Run runCli(const QStringList &arguments, const QString &outPath)
+{
+    std::vector<QByteArray> bytes{QByteArray(CORVANE_CLI_PATH)};
+    for (const QString &argument : arguments)
+        bytes.push_back(argument.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &b : bytes)
+        argv.push_back(b.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(outPath).constData(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = -1;
+    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    Run r;
+    if (!started)
+        return r;
+    int status = 0;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        r.peakKb = std::max(r.peakKb, highWaterKb(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.seconds = clock.nsecsElapsed() / 1e9;
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QByteArray data = printFile();
+    const QString prn = dir.filePath(QStringLiteral("job.prn"));
+    {
+        QFile file(prn);
+        if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(prn));
+            return 1;
+        }
+    }
+    std::vector<std::unique_ptr<Sim>> sims;
+    QStringList ports;
+    for (int i = 0; i < Printers; ++i) {
+        sims.push_back(startSim(dir.filePath(QStringLiteral("paper-%1").arg(i))));
+        if (sims.back()->address.isEmpty()) {
+            std::fprintf(stderr, "corvane-sim --tcp 0 did not start\n");
+            return 1;
+        }
+        ports << QStringLiteral("--port") << sims.back()->address;
+    }
+    const QStringList job{QStringLiteral("--send"), QStringLiteral("[ENQ]<8>"),
+                          QStringLiteral("--script"), prn};
+
+    bool right = true;
+    std::vector<double> seconds;
+    std::vector<double> peaks;
+    for (int run = 0; run < FleetRuns; ++run) {
+        const QString summary = dir.filePath(QStringLiteral("summary.txt"));
+        const Run r = runCli(ports + job +
+                                 QStringList{QStringLiteral("--transcript-dir"),
+                                             dir.filePath(QStringLiteral("out"))},
+                             summary);
+        const QList<QByteArray> lines = contents(summary).split('\n');
+        int ok = 0;
+        for (const QByteArray &line : lines)
+            ok += line.endsWith("\tok\t**Cover is Closed**") ? 1 : 0;
+        // Each printer's paper holds the file once for every run so far.
+        int printed = 0;
+        for (int i = 0; i < Printers; ++i)
+            printed +=
+                contents(dir.filePath(QStringLiteral("paper-%1").arg(i))) == data.repeated(run + 1)
+                    ? 1
+                    : 0;
+        std::printf("run %d: %.3f s, peak RSS %.1f MB, exit %d, %d of %d ports ok, %d printed "
+                    "the file exactly\n",
+                    run + 1, r.seconds, r.peakKb / 1024.0, r.exitCode, ok, Printers, printed);
+        right = right && r.exitCode == 0 && ok == Printers && printed == Printers;
+        seconds.push_back(r.seconds);
+        peaks.push_back(r.peakKb / 1024.0);
+    }
+
+    std::vector<double> single;
+    for (int i = 0; i < Printers; i += SingleEvery) {
+        const Run r = runCli(QStringList{QStringLiteral("--port"), sims.at(i)->address} + job,
+                             dir.filePath(QStringLiteral("single.txt")));
+        right = right && r.exitCode == 0;
+        single.push_back(r.seconds);
+    }
+    const double slowestSingle = *std::max_element(single.begin(), single.end());
+    std::printf("single port: median %.3f s, slowest %.3f s over %zu ports\n", median(single),
+                slowestSingle, single.size());
+
+    reportInfo("100 printers: wall time", median(seconds), "s");
+    reportInfo("100 printers: peak RSS of corvane-cli", median(peaks), "MB");
+    reportInfo("one printer alone: slowest", slowestSingle, "s");
+    reportInfo("100 printers / slowest single", median(seconds) / slowestSingle, "x");
+    for (const auto &sim : sims)
+        sim->process.closeWriteChannel();
+    for (const auto &sim : sims)
+        sim->process.waitForFinished(5000);
+    if (!right)
+        std::printf("a port did not end ok, or a printer did not print the file exactly\n");
+    return right ? 0 : 1;
+}
