@@ -1,4 +1,5 @@
 #include "link/SerialBackend.h"
+#include "support/SimProgram.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
@@ -12,39 +13,8 @@
 
 namespace {
 
-constexpr int DeadlineMs = 10000;
+constexpr int DeadlineMs = SimProgram::DeadlineMs;
 const QString Mode = QStringLiteral("baud=19200 parity=N data=8 stop=1");
-
-// corvane-sim run as a separate program, with the device path it printed.
-struct SimProgram
-{
-    explicit SimProgram(const QStringList &arguments)
-    {
-        process.start(QStringLiteral(CORVANE_SIM_PATH), arguments);
-        const QDeadlineTimer deadline(DeadlineMs);
-        while (!process.canReadLine() && !deadline.hasExpired() &&
-               process.state() != QProcess::NotRunning)
-            process.waitForReadyRead(int(deadline.remainingTime()));
-        path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~SimProgram()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(DeadlineMs);
-        }
-    }
-    // Closes its standard input, which ends it.
-    bool quit()
-    {
-        process.closeWriteChannel();
-        return process.waitForFinished(DeadlineMs) &&
-               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QProcess process;
-    QString path;
-};
 
 // Reads from the backend until the answer ends with the given text or the deadline passes.
 QByteArray readUntil(PortBackend &port, const QByteArray &end)
