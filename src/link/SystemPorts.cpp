@@ -3,6 +3,7 @@
 #include "link/NullBackend.h"
 #include "link/SerialBackend.h"
 #include "link/SimBackend.h"
+#include "link/TcpBackend.h"
 #include "sim/SimLine.h"
 
 #include <QSerialPortInfo>
@@ -25,6 +26,8 @@ std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
         return std::make_unique<NullBackend>(QStringLiteral("no port chosen"));
     if (device == SimPort)
         return std::make_unique<SimBackend>(*m_sim);
+    if (std::optional<TcpAddress> address = TcpAddress::parse(device))
+        return std::make_unique<TcpBackend>(std::move(*address));
     return std::make_unique<SerialBackend>(device);
 }
 

@@ -7,8 +7,8 @@
 class SimLine;
 class VirtualPrinter;
 
-// The ports of this machine: its serial devices, by short name or full path, and "SIM", the
-// program's built-in virtual printer.
+// The ports of this machine: its serial devices, by short name or full path, "SIM", the
+// program's built-in virtual printer, and network printers ("tcp://HOST:PORT", "HOST:PORT").
 class SystemPorts : public PortProvider
 {
 public:

@@ -1,6 +1,7 @@
 #include "sim/PtyServer.h"
 #include "sim/ReceiptFiles.h"
 #include "sim/ReceiptRenderer.h"
+#include "sim/TcpServer.h"
 #include "sim/VirtualPrinter.h"
 
 #include <QCommandLineParser>
@@ -11,6 +12,8 @@
 #include <QSocketNotifier>
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 #include <cerrno>
 #include <csignal>
@@ -71,7 +74,8 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("A virtual Corvane printer on a pseudo-terminal. Prints the device path, "
+        QStringLiteral("A virtual Corvane printer on a pseudo-terminal, or with --tcp on a "
+                       "network port. Prints the device path (or the address it listens on), "
                        "then answers whatever opens it, until killed or until standard input "
                        "closes."));
     parser.addHelpOption();
@@ -99,7 +103,14 @@ int main(int argc, char *argv[])
         QStringLiteral("DIR"));
     const QCommandLineOption verbose(QStringLiteral("verbose"),
                                      QStringLiteral("Trace each command on standard error."));
-    parser.addOptions({model, coverOpen, paper, drawer1, drawer2, paperFile, receiptDir, verbose});
+    const QCommandLineOption tcp(
+        QStringLiteral("tcp"),
+        QStringLiteral("Listen on a network port instead of a pseudo-terminal, as a network "
+                       "printer's raw port does, one connection at a time; on 127.0.0.1 unless "
+                       "an address is given. Port 0 takes any free port."),
+        QStringLiteral("[ADDRESS:]PORT"));
+    parser.addOptions(
+        {model, coverOpen, paper, drawer1, drawer2, paperFile, receiptDir, verbose, tcp});
 
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
@@ -119,6 +130,16 @@ int main(int argc, char *argv[])
         printError(
             QStringLiteral("--paper must be present, low or out, not \"%1\"").arg(paperState));
         return 2;
+    }
+    std::optional<TcpServer::Endpoint> endpoint;
+    if (parser.isSet(tcp)) {
+        endpoint = TcpServer::parseEndpoint(parser.value(tcp));
+        if (!endpoint) {
+            printError(QStringLiteral("--tcp must be [ADDRESS:]PORT with a numeric address and "
+                                      "a port from 0 to 65535, not \"%1\"")
+                           .arg(parser.value(tcp)));
+            return 2;
+        }
     }
 
     VirtualPrinter printer;
@@ -179,24 +200,38 @@ int main(int argc, char *argv[])
                          });
     }
 
-    PtyServer server;
-    if (!server.open()) {
-        printError(server.errorText());
-        return 1;
-    }
-    if (parser.isSet(verbose)) {
-        QObject::connect(&server, &PtyServer::traced, &app, [](const QString &description) {
-            std::fprintf(stderr, "%s\n", qPrintable(description));
+    // Either server hands on what the host sends and sends the printer's answers back.
+    const auto serve = [&](auto &server) {
+        using Server = std::remove_reference_t<decltype(server)>;
+        if (parser.isSet(verbose))
+            QObject::connect(&server, &Server::traced, &app, trace);
+        QObject::connect(&server, &Server::received, &printer, &VirtualPrinter::receive);
+        QObject::connect(&printer, &VirtualPrinter::answered, &server, &Server::send);
+        QObject::connect(&server, &Server::failed, &app, [](const QString &reason) {
+            printError(reason);
+            QCoreApplication::exit(1);
         });
+    };
+    PtyServer ptyServer;
+    TcpServer tcpServer;
+    QString where;
+    if (endpoint) {
+        if (!tcpServer.listen(*endpoint)) {
+            printError(tcpServer.errorText());
+            return 1;
+        }
+        serve(tcpServer);
+        where = tcpServer.listeningAt();
+    } else {
+        if (!ptyServer.open()) {
+            printError(ptyServer.errorText());
+            return 1;
+        }
+        serve(ptyServer);
+        where = ptyServer.devicePath();
     }
-    QObject::connect(&server, &PtyServer::received, &printer, &VirtualPrinter::receive);
-    QObject::connect(&printer, &VirtualPrinter::answered, &server, &PtyServer::send);
-    QObject::connect(&server, &PtyServer::failed, &app, [](const QString &reason) {
-        printError(reason);
-        QCoreApplication::exit(1);
-    });
 
-    std::printf("%s\n", qPrintable(server.devicePath()));
+    std::printf("%s\n", qPrintable(where));
     std::fflush(stdout);
     watchStandardInput(app);
     const int status = app.exec();

@@ -1,4 +1,4 @@
-#include "support/Programs.h"
+#include "support/CliProgram.h"
 #include "support/PtyMaster.h"
 
 #include <QDir>

@@ -166,29 +166,40 @@ void tst_ConfigScrn::choosingTheEmptyEntryThenOkShowsAnEmptyPort()
 
 void tst_ConfigScrn::aTypedNameIsTakenByOk_data()
 {
+    QTest::addColumn<QString>("name");
     QTest::addColumn<bool>("enterKey");
-    QTest::newRow("OK button") << false;
-    QTest::newRow("Enter in the box") << true;
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("breakEnabled");
+    QTest::newRow("OK button") << "COM3" << false << "COM3 19200" << true;
+    QTest::newRow("Enter in the box") << "COM3" << true << "COM3 19200" << true;
+    // A network printer is no serial port: no rate shown, no Break.
+    QTest::newRow("network printer, OK button")
+        << "tcp://127.0.0.1:9100" << false << "tcp://127.0.0.1:9100" << false;
+    QTest::newRow("network printer, Enter in the box")
+        << "192.168.1.50:9100" << true << "192.168.1.50:9100" << false;
 }
 
 void tst_ConfigScrn::aTypedNameIsTakenByOk()
 {
+    QFETCH(QString, name);
     QFETCH(bool, enterKey);
+    QFETCH(QString, shown);
+    QFETCH(bool, breakEnabled);
     Window w;
     w.t.ports.portList = {QStringLiteral("COM1")};
     QPointer<ConfigScrn> dialog = w.openSettings();
     QLineEdit *edit = avalPorts(dialog)->lineEdit();
     edit->clear();
-    QTest::keyClicks(edit, QStringLiteral("COM3"));
+    QTest::keyClicks(edit, name);
     // Typing alone changes nothing.
     QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("None"));
     if (enterKey)
         QTest::keyClick(edit, Qt::Key_Return);
     else
         click(dialog, "OKButton");
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("COM3"));
-    QCOMPARE(w.curPort(), QStringLiteral("COM3 19200"));
-    QVERIFY(w.breakEnabled());
+    QCOMPARE(w.t.terminal.Settings.IOPort, name);
+    QCOMPARE(w.curPort(), shown);
+    QCOMPARE(w.breakEnabled(), breakEnabled);
     QVERIFY(deleted(dialog));
 }
 

@@ -1,10 +1,7 @@
 #include "link/SerialBackend.h"
-#include "link/SystemPorts.h"
 #include "script/ScriptRunner.h"
-#include "session/CoreWiring.h"
 #include "support/PtyMaster.h"
-#include "support/TestOperator.h"
-#include "support/TestPacer.h"
+#include "support/SystemPortTerminal.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -37,26 +34,7 @@ namespace {
 
 const QString Mode = QStringLiteral("baud=19200 parity=N data=8 stop=1");
 
-// The terminal core and its session on the system's real ports, with a scripted operator
-// and a virtual clock.
-struct Fixture
-{
-    explicit Fixture(const QString &port)
-    {
-        QObject::connect(&core.terminal, &Terminal::transcriptAppended, &core.terminal,
-                         [this](const QString &text) { transcript += text; });
-        core.terminal.Settings.IOPort = port;
-        core.terminal.Settings.Flow = 0;
-        core.terminal.input().echo = false;
-        core.terminal.input().autoQuery = false;
-    }
-
-    SystemPorts ports;
-    TestOperator op;
-    TestPacer pacer;
-    CoreWiring core{ports, op, pacer, pacer};
-    QString transcript;
-};
+using Fixture = SystemPortTerminal;
 
 } // namespace
 

@@ -1,9 +1,11 @@
 #include "link/SerialBackend.h"
-#include "support/Programs.h"
+#include "link/TcpAddress.h"
+#include "support/SimProgram.h"
 
 #include <QDeadlineTimer>
 #include <QImage>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int DeadlineMs = 10000;
+constexpr int DeadlineMs = SimProgram::DeadlineMs;
 const QString Mode = QStringLiteral("baud=19200 parity=N data=8 stop=1");
 
 // Reads from the backend until the answer ends with the given text or the deadline passes.
@@ -78,6 +80,7 @@ private Q_SLOTS:
     void writesThePaperFileAndTracesCommands();
     void writesEachReceiptAsAnImage();
     void answersTheHostNeverReadsAreDroppedNotKept();
+    void servesOneNetworkConnectionAtATime();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -239,6 +242,32 @@ void tst_SimProgram::answersTheHostNeverReadsAreDroppedNotKept()
     QVERIFY(sim.quit());
 }
 
+void tst_SimProgram::servesOneNetworkConnectionAtATime()
+{
+    SimProgram sim(
+        {QStringLiteral("--tcp"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--drawer1-open")});
+    const std::optional<TcpAddress> address = TcpAddress::parse(sim.path);
+    QVERIFY2(address && sim.path.startsWith(QLatin1String("127.0.0.1:")), qPrintable(sim.path));
+    QTcpSocket first;
+    QTcpSocket second;
+    first.connectToHost(address->host, address->port);
+    QVERIFY(first.waitForConnected(DeadlineMs));
+    first.write("\x05\x01");
+    QVERIFY(first.waitForReadyRead(DeadlineMs));
+    QCOMPARE(first.readAll(), QByteArray("\x15\x01"));
+
+    // The second host waits while the first holds the printer, then gets its answer.
+    second.connectToHost(address->host, address->port);
+    QVERIFY(second.waitForConnected(DeadlineMs));
+    second.write("\x05\x02");
+    QVERIFY(second.waitForBytesWritten(DeadlineMs));
+    QVERIFY(!second.waitForReadyRead(200));
+    first.disconnectFromHost();
+    QVERIFY(second.waitForReadyRead(DeadlineMs));
+    QCOMPARE(second.readAll(), QByteArray("\x06\x02"));
+    QVERIFY(sim.quit());
+}
+
 void tst_SimProgram::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -248,6 +277,10 @@ void tst_SimProgram::refusesBadArguments_data()
         << QStringList{"--paper", "wet"} << 2 << "--paper must be present, low or out";
     QTest::newRow("unknown option") << QStringList{"--lid-open"} << 2 << "lid-open";
     QTest::newRow("stray argument") << QStringList{"CV4700"} << 2 << "CV4700";
+    QTest::newRow("network port beyond 65535")
+        << QStringList{"--tcp", "70000"} << 2 << "--tcp must be [ADDRESS:]PORT";
+    QTest::newRow("network address that is a name")
+        << QStringList{"--tcp", "printer:9100"} << 2 << "--tcp must be [ADDRESS:]PORT";
     QTest::newRow("receipt folder that cannot be made")
         << QStringList{"--receipt-dir", "/proc/receipts"} << 1 << "/proc/receipts";
     QTest::newRow("paper file in a missing folder")

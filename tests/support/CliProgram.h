@@ -1,7 +1,9 @@
 #pragma once
 
-// The project's programs run as separate processes by end-to-end tests. Header only: the
-// paths of the programs are given to each test program when it is built.
+// corvane-cli run as a separate process by end-to-end tests. Header only: the path of the
+// program is given to each test program when it is built.
+
+#include "support/SimProgram.h"
 
 #include <QDeadlineTimer>
 #include <QProcess>
@@ -9,40 +11,6 @@
 #include <QStringList>
 
 #include <functional>
-
-// corvane-sim run as a separate program, with the port it printed on its first line (a
-// device path, or an address for --tcp).
-struct SimProgram
-{
-    static constexpr int DeadlineMs = 10000;
-
-    explicit SimProgram(const QStringList &arguments)
-    {
-        process.start(QStringLiteral(CORVANE_SIM_PATH), arguments);
-        const QDeadlineTimer deadline(DeadlineMs);
-        while (!process.canReadLine() && !deadline.hasExpired() &&
-               process.state() != QProcess::NotRunning)
-            process.waitForReadyRead(int(deadline.remainingTime()));
-        path = QString::fromLocal8Bit(process.readLine()).trimmed();
-    }
-    ~SimProgram()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(DeadlineMs);
-        }
-    }
-    // Closes its standard input, which ends it.
-    bool quit()
-    {
-        process.closeWriteChannel();
-        return process.waitForFinished(DeadlineMs) &&
-               process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
-    }
-
-    QProcess process;
-    QString path;
-};
 
 struct CliRun
 {

@@ -1,0 +1,121 @@
+#include "sim/TcpServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <utility>
+
+std::optional<TcpServer::Endpoint> TcpServer::parseEndpoint(const QString &text)
+{
+    Endpoint endpoint{QHostAddress(QHostAddress::LocalHost), 0};
+    QString port = text;
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
+    if (colon >= 0) {
+        QString address = text.left(colon);
+        if (address.startsWith(QLatin1Char('[')) && address.endsWith(QLatin1Char(']')))
+            address = address.mid(1, address.size() - 2);
+        else if (address.contains(QLatin1Char(':')))
+            return std::nullopt;
+        if (!endpoint.address.setAddress(address))
+            return std::nullopt;
+        port = text.mid(colon + 1);
+    }
+    bool ok = false;
+    const uint number = port.toUInt(&ok);
+    if (!ok || number > 65535 || port.isEmpty() || !port.front().isDigit())
+        return std::nullopt;
+    endpoint.port = quint16(number);
+    return endpoint;
+}
+
+TcpServer::TcpServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, &TcpServer::takeNext);
+    connect(m_server, &QTcpServer::acceptError, this, [this] {
+        Q_EMIT failed(QStringLiteral("accepting a connection failed: ") + m_server->errorString());
+    });
+}
+
+TcpServer::~TcpServer() = default;
+
+bool TcpServer::listen(const Endpoint &endpoint)
+{
+    if (!m_server->listen(endpoint.address, endpoint.port)) {
+        m_error = QStringLiteral("cannot listen on %1 port %2: %3")
+                      .arg(endpoint.address.toString())
+                      .arg(endpoint.port)
+                      .arg(m_server->errorString());
+        return false;
+    }
+    return true;
+}
+
+QString TcpServer::listeningAt() const
+{
+    const QHostAddress address = m_server->serverAddress();
+    QString host = address.toString();
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        host = QLatin1Char('[') + host + QLatin1Char(']');
+    return host + QLatin1Char(':') + QString::number(m_server->serverPort());
+}
+
+// A printer's raw port serves one host at a time; the others wait until it is free.
+void TcpServer::takeNext()
+{
+    if (m_client || !m_server->hasPendingConnections())
+        return;
+    m_client = m_server->nextPendingConnection();
+    m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(m_client, &QTcpSocket::readyRead, this, &TcpServer::readClient);
+    connect(m_client, &QTcpSocket::disconnected, this, &TcpServer::clientGone);
+    connect(m_client, &QTcpSocket::bytesWritten, this, [this] {
+        if (m_client && m_client->bytesToWrite() == 0 && m_droppedUnread > 0) {
+            Q_EMIT traced(QStringLiteral("%1 answers dropped while the far end read nothing")
+                              .arg(std::exchange(m_droppedUnread, 0)));
+        }
+    });
+    // One that gave up while it waited is done with at once.
+    if (m_client->state() != QAbstractSocket::ConnectedState) {
+        clientGone();
+        return;
+    }
+    readClient();
+}
+
+void TcpServer::readClient()
+{
+    if (!m_client)
+        return;
+    const QByteArray bytes = m_client->readAll();
+    if (!bytes.isEmpty())
+        Q_EMIT received(bytes);
+}
+
+void TcpServer::clientGone()
+{
+    QTcpSocket *client = std::exchange(m_client, nullptr);
+    // What came before the far end closed still reaches the printer.
+    const QByteArray last = client->readAll();
+    if (!last.isEmpty())
+        Q_EMIT received(last);
+    client->deleteLater();
+    m_droppedUnread = 0;
+    takeNext();
+}
+
+void TcpServer::send(const QByteArray &bytes)
+{
+    if (!m_client || bytes.isEmpty())
+        return;
+    if (m_client->bytesToWrite() + bytes.size() > PendingLimit) {
+        if (m_droppedUnread == 0)
+            Q_EMIT traced(QStringLiteral("answers not read exceed %1 bytes: further answers "
+                                         "dropped")
+                              .arg(PendingLimit));
+        ++m_droppedUnread;
+        return;
+    }
+    m_client->write(bytes);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QString>
+
+#include <optional>
+
+class QTcpServer;
+class QTcpSocket;
+
+// A listening socket that serves the virtual printer as a network printer's raw port does:
+// one connection at a time (the next waits until it ends), what the far end sends handed on,
+// answers sent back on the connection of the moment.
+class TcpServer : public QObject
+{
+    Q_OBJECT
+public:
+    struct Endpoint
+    {
+        QHostAddress address;
+        quint16 port = 0;
+    };
+    // "[ADDRESS:]PORT": a numeric address (loopback when none is given) and a port, 0 for
+    // any free one; IPv6 addresses in brackets. nullopt when it is neither.
+    static std::optional<Endpoint> parseEndpoint(const QString &text);
+
+    explicit TcpServer(QObject *parent = nullptr);
+    ~TcpServer() override;
+
+    // Starts listening; false, with errorText(), when the system refuses.
+    bool listen(const Endpoint &endpoint);
+    // Where it listens, "127.0.0.1:9100" ("[::1]:9100" for IPv6).
+    QString listeningAt() const;
+    QString errorText() const { return m_error; }
+
+    // Answers the far end has not read are kept up to this much; further ones are dropped
+    // whole, as a printer whose output buffer is full loses them.
+    static constexpr qsizetype PendingLimit = 64 * 1024;
+
+    // Sent on the current connection; dropped when there is none.
+    void send(const QByteArray &bytes);
+
+Q_SIGNALS:
+    void received(const QByteArray &bytes);
+    // The listening socket broke; no connection will come any more.
+    void failed(const QString &reason);
+    void traced(const QString &description);
+
+private:
+    void takeNext();
+    void readClient();
+    void clientGone();
+
+    QTcpServer *m_server = nullptr;
+    QTcpSocket *m_client = nullptr;
+    QString m_error;
+    qint64 m_droppedUnread = 0;
+};

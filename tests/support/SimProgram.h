@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// corvane-sim run as a separate program, with the first line it printed: the device path of
+// its pseudo-terminal, or with --tcp the address it listens on.
+struct SimProgram
+{
+    static constexpr int DeadlineMs = 10000;
+
+    explicit SimProgram(const QStringList &arguments);
+    ~SimProgram();
+    // Closes its standard input, which ends it; true when it ended well.
+    bool quit();
+
+    QProcess process;
+    QString path;
+};
