@@ -67,7 +67,9 @@ const std::vector<OptionSpec> &optionTable()
             option(Id::Help, "help", "", QStringLiteral("show this text")),
             option(Id::Version, "version", "", QStringLiteral("show the version")),
             option(Id::Port, "port", "NAME",
-                   withDefault("the port; give it again for each further port", port.IOPort)),
+                   withDefault("a device, SIM or tcp://HOST[:PORT]; give it again for each "
+                               "further port",
+                               port.IOPort)),
             option(Id::Baud, "baud", "RATE", withDefault("line speed", port.BaudRate)),
             option(Id::Parity, "parity", "N|E|O", withDefault("parity", port.Parity)),
             option(Id::Data, "data", "7|8", withDefault("data bits", port.Bits)),

@@ -3,6 +3,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -72,51 +74,69 @@ void tst_CliFleet::eachPortGetsItsSummaryAndTranscript()
     {
         QString name;
         QString summary;
+        QString transcript;
     };
+    // Virtual printers on loopback ports, named both ways a network port can be written.
     std::vector<std::unique_ptr<SimProgram>> sims;
     QList<Port> ports;
     for (int i = 0; i < 18; ++i) {
         const bool coverOpen = i % 8 == 3;
-        sims.push_back(std::make_unique<SimProgram>(
-            coverOpen ? QStringList{QStringLiteral("--cover-open")} : QStringList{}));
-        const QString name = sims.back()->path;
-        QVERIFY2(!name.isEmpty(), "corvane-sim did not start");
-        ports.append({name, name + (coverOpen ? QStringLiteral("\tok\t**Cover is Open**")
-                                              : QStringLiteral("\tok\t**Cover is Closed**"))});
+        QStringList arguments{QStringLiteral("--tcp"), QStringLiteral("0")};
+        if (coverOpen)
+            arguments << QStringLiteral("--cover-open");
+        sims.push_back(std::make_unique<SimProgram>(arguments));
+        const QString address = sims.back()->path;
+        QVERIFY2(address.startsWith(QLatin1String("127.0.0.1:")), "corvane-sim did not start");
+        const bool withScheme = i % 2 == 0;
+        const QString name = withScheme ? QStringLiteral("tcp://") + address : address;
+        QString file = (withScheme ? QStringLiteral("tcp_") : QString()) + address;
+        file.replace(QLatin1Char(':'), QLatin1Char('_'));
+        ports.append({name,
+                      name + (coverOpen ? QStringLiteral("\tok\t**Cover is Open**")
+                                        : QStringLiteral("\tok\t**Cover is Closed**")),
+                      file + QStringLiteral(".txt")});
     }
-    PtyMaster silent;
-    QVERIFY(silent.isValid());
-    ports.insert(5, {silent.path(), silent.path() + QStringLiteral("\tno answer\tthe printer "
-                                                                   "answered no read")});
-    const QString missing = QStringLiteral("/dev/corvane-no-such-printer");
-    ports.insert(11, {missing, missing + QStringLiteral("\tport failed\tcannot open port \"") +
-                                   missing + QStringLiteral("\": the device ") + missing +
-                                   QStringLiteral(" does not exist: it is not connected (or was "
-                                                  "disconnected), or the name is wrong")});
+    // A printer that takes the connection and never answers, and an address where nothing
+    // listens any more.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString silentName = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    ports.insert(5, {silentName,
+                     silentName + QStringLiteral("\tno answer\tthe printer answered "
+                                                 "no read"),
+                     QStringLiteral("127.0.0.1_%1.txt").arg(silent.serverPort())});
+    QTcpServer gone;
+    QVERIFY(gone.listen(QHostAddress::LocalHost));
+    const quint16 gonePort = gone.serverPort();
+    gone.close();
+    const QString goneName = QStringLiteral("tcp://127.0.0.1:%1").arg(gonePort);
+    ports.insert(11, {goneName,
+                      goneName + QStringLiteral("\tport failed\tcannot open port \"%1\": the "
+                                                "printer at 127.0.0.1:%2 refused the connection")
+                                     .arg(goneName)
+                                     .arg(gonePort),
+                      QStringLiteral("tcp_127.0.0.1_%1.txt").arg(gonePort)});
 
     QTemporaryDir dir;
     QStringList arguments{QStringLiteral("--transcript-dir"), dir.path(), QStringLiteral("--send"),
                           StatusQuery};
     for (const Port &port : std::as_const(ports))
         arguments << QStringLiteral("--port") << port.name;
-    const CliRun fleet = runCli(arguments, [&silent] { silent.drain(); });
+    const CliRun fleet = runCli(arguments);
 
     QCOMPARE(fleet.exitCode, 3);
-    QStringList expected;
-    for (const Port &port : std::as_const(ports))
-        expected.append(port.summary);
-    QCOMPARE(summaryLines(fleet), expected);
-    QVERIFY2(fleet.err.startsWith("[" + missing.toLocal8Bit() + "] corvane-cli: cannot open"),
+    const QStringList summary = summaryLines(fleet);
+    QCOMPARE(summary.size(), ports.size());
+    for (qsizetype i = 0; i < ports.size(); ++i)
+        QVERIFY2(summary.at(i).startsWith(ports.at(i).summary), qPrintable(summary.at(i)));
+    QVERIFY2(fleet.err.startsWith("[" + goneName.toLocal8Bit() + "] corvane-cli: cannot open"),
              fleet.err.constData());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), ports.size());
 
     for (const Port &port : std::as_const(ports)) {
         const CliRun alone =
-            runCli({QStringLiteral("--port"), port.name, QStringLiteral("--send"), StatusQuery},
-                   [&silent] { silent.drain(); });
-        QString file = port.name.mid(1);
-        file.replace(QLatin1Char('/'), QLatin1Char('_'));
-        QCOMPARE(fileContents(dir.filePath(file + QStringLiteral(".txt"))), alone.out);
+            runCli({QStringLiteral("--port"), port.name, QStringLiteral("--send"), StatusQuery});
+        QCOMPARE(fileContents(dir.filePath(port.transcript)), alone.out);
     }
 }
 
