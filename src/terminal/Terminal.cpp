@@ -1,5 +1,6 @@
 #include "terminal/Terminal.h"
 
+#include "link/TcpAddress.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/LogControl.h"
@@ -194,6 +195,11 @@ QString Terminal::portStateText() const
 
 QString Terminal::statusLine() const
 {
+    // A network printer has no line to shape: its serial settings are not in use.
+    if (const auto address = TcpAddress::parse(Settings.IOPort);
+        address && address->error.isEmpty())
+        return QStringLiteral("Port: %1    Line: network, raw TCP to %2    State: %3")
+            .arg(Settings.IOPort, address->text(), portStateText());
     static const char *const flows[] = {"no flow control", "Xon/Xoff", "hardware flow"};
     const QString flow = Settings.Flow >= 0 && Settings.Flow <= 2
                              ? QLatin1String(flows[Settings.Flow])

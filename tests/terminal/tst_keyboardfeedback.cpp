@@ -309,6 +309,13 @@ void tst_KeyboardFeedback::statusLineFollowsThePort()
     w.t.line().canOpen = false;
     t.preparePort();
     QCOMPARE(state->text(), QStringLiteral("lost: COM1: refused by the test"));
+
+    // A network printer's line settings are not in use.
+    w.t.line().canOpen = true;
+    t.Settings.IOPort = QStringLiteral("tcp://printer7");
+    t.preparePort();
+    QCOMPARE(line->text(), QStringLiteral("Port: tcp://printer7    Line: network, raw TCP to "
+                                          "printer7:9100    State: open"));
 }
 
 void tst_KeyboardFeedback::clearTranscriptEmptiesThePane()
