@@ -166,6 +166,7 @@ int CliSession::finish()
         }
     }
     t.printer().ClosePort();
+    t.flushLog();
     // A log write given up on leaves the log closed: the record asked for is incomplete.
     const bool logLost = !m_options.logFile.isEmpty() && !t.Log.isOpen();
     t.Log.close();

@@ -129,7 +129,11 @@ bool ScriptRun::emitToken(QByteArrayView text)
     if (text.isEmpty())
         return true;
     Terminal &t = m_terminal;
-    m_pending.append(text);
+    // Most tokens are one byte: appended as a character, without a copy of a view.
+    if (text.size() == 1)
+        m_pending.append(text.front());
+    else
+        m_pending.append(text);
     if (m_pending.size() >= PacketSize && !sendPending())
         return false;
     if (ScriptMode && t.controls().echo)
@@ -141,7 +145,8 @@ bool ScriptRun::sendPending()
 {
     flushEcho();
     const QByteArray left = m_terminal.commands().Send_Data(m_pending);
-    m_pending.clear();
+    // Emptied by resize, which keeps the allocation for the next packet.
+    m_pending.resize(0);
     return left.isEmpty();
 }
 
@@ -152,7 +157,11 @@ void ScriptRun::echo(QByteArrayView text)
         return;
     }
     const auto v = static_cast<unsigned char>(text.at(0));
-    m_echo += sentByteEcho(v);
+    // A printable byte echoes as itself; appending the character spares a string copy.
+    if (v >= 32 && v <= 127)
+        m_echo += QLatin1Char(char(v));
+    else
+        m_echo += sentByteEcho(v);
     if (v == 10)
         m_echo += lineBreak();
 }

@@ -27,6 +27,8 @@ template<typename Run> bool Session::run(Run operation)
     m_terminal.beginOperation();
     Q_EMIT busyChanged(true);
     operation();
+    // The program now waits for the operator: the log holds everything shown.
+    m_terminal.writeBufferedLog();
     m_busy = false;
     Q_EMIT busyChanged(false);
     return true;
@@ -120,6 +122,7 @@ bool Session::MSettings_Click()
 void Session::Indata_KeyPress(quint8 KeyAscii)
 {
     m_terminal.commands().Indata_KeyPress(KeyAscii);
+    m_terminal.writeBufferedLog();
 }
 
 void Session::MOpenLog_Click()

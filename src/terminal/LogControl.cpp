@@ -58,6 +58,9 @@ void LogControl::MOpenLog_Click()
 
 void LogControl::MCloseLog_Click()
 {
+    // What the pane showed while the log was open reaches the file before it closes; a text
+    // whose event pass is under way does not.
+    m_terminal.writeBufferedLog();
     m_terminal.Log.close();
     m_terminal.changeControls([](TerminalControls &c) {
         c.logOpen = false;

@@ -47,12 +47,41 @@ std::optional<QString> LogFile::open(const QString &path)
 
 void LogFile::close()
 {
-    if (m_fd >= 0)
+    if (m_fd >= 0) {
+        flush();
         ::close(m_fd);
+    }
     m_fd = -1;
+    m_buffer.clear();
 }
 
 LogFile::Written LogFile::write(QByteArrayView bytes)
+{
+    if (m_fd < 0)
+        return writeAll(bytes);
+    append(bytes);
+    return flush();
+}
+
+void LogFile::append(QByteArrayView bytes)
+{
+    m_buffer.append(bytes);
+}
+
+LogFile::Written LogFile::flush()
+{
+    if (m_buffer.isEmpty())
+        return {};
+    const Written result = writeAll(m_buffer);
+    // Emptied by resize, which keeps the allocation for the next texts.
+    if (result.bytes == m_buffer.size())
+        m_buffer.resize(0);
+    else
+        m_buffer.remove(0, result.bytes);
+    return result;
+}
+
+LogFile::Written LogFile::writeAll(QByteArrayView bytes)
 {
     Written result;
     if (m_fd < 0) {

@@ -16,6 +16,7 @@ void ResponseReader::Getresp_Click()
     // the port holds, waiting at most 10 ms for it: a quiet 10 ms ends the answer. Reading
     // and showing by chunk keeps the transcript and the log exactly as byte by byte would,
     // at one pane update and one log write per chunk.
+    t.writeBufferedLog();
     printer.SetTimeouts(1000, 0);
     QByteArray chunk = printer.ReadData(ChunkBytes);
     printer.SetTimeouts(10, 0);

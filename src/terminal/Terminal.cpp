@@ -10,8 +10,8 @@
 
 Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &timer)
     : m_printer(ports)
-    , m_operator(op)
-    , m_pacer(pacer)
+    , m_operator(op, [this] { writeBufferedLog(); })
+    , m_pacer(pacer, [this] { writeBufferedLog(); })
     , m_timer(timer)
     , m_commands(std::make_unique<CommandSender>(*this))
     , m_responses(std::make_unique<ResponseReader>(*this))
@@ -148,6 +148,7 @@ QByteArray Terminal::Get_Info()
 
 QByteArray Terminal::Get_Answer()
 {
+    writeBufferedLog();
     m_printer.SetTimeouts(InitialReadMs, AnswerGapMs);
     QByteArray all = m_printer.ReadData(1);
     if (!all.isEmpty()) {
@@ -218,38 +219,53 @@ void Terminal::Show_Info(const QString &text)
     m_pacer.doEvents();
     // Tested after the event pass: the log may have been closed (or opened) meanwhile.
     if (Log.isOpen())
-        writePendingLog();
+        bufferPendingLog();
     else if (!m_writingLog)
         m_logPending.resize(0);
 }
 
 void Terminal::flushLog()
 {
-    if (Log.isOpen())
-        writePendingLog();
+    if (!Log.isOpen())
+        return;
+    Log.append(m_logPending);
+    m_logPending.resize(0);
+    writeBufferedLog();
 }
 
 // A text that arrives during the event pass of an earlier one (a keystroke in the middle of
-// a send) reaches the pane after it; writing the pending texts together, oldest first,
-// keeps the log in the pane's order.
-void Terminal::writePendingLog()
+// a send) reaches the pane after it; moving the pending texts together, oldest first, keeps
+// the log in the pane's order.
+void Terminal::bufferPendingLog()
 {
+    const qint64 now = m_pacer.elapsedMs();
+    if (Log.buffered() == 0)
+        m_logBufferedSince = now;
+    Log.append(m_logPending);
+    m_logPending.resize(0);
+    if (Log.buffered() >= LogBufferBytes || now - m_logBufferedSince >= LogFlushMs)
+        writeBufferedLog();
+}
+
+void Terminal::writeBufferedLog()
+{
+    // The retry question lets events run: a text shown meanwhile joins the buffer and is
+    // written by this loop, after the older ones.
     if (m_writingLog)
         return;
     m_writingLog = true;
-    qsizetype done = 0;
-    while (Log.isOpen() && done < m_logPending.size()) {
-        const LogFile::Written written = Log.write(QByteArrayView(m_logPending).sliced(done));
+    while (Log.isOpen() && Log.buffered() > 0) {
         // Retry writes only what did not reach the file, so nothing is written twice.
-        done += written.bytes;
+        const LogFile::Written written = Log.flush();
         if (!written.error)
             continue;
         const auto answer = m_operator.message(*written.error, Operator::Buttons::RetryCancel,
                                                Operator::Icon::Critical);
-        if (answer != Operator::Answer::Retry)
+        if (answer != Operator::Answer::Retry) {
+            Log.discard();
             m_logControl->MCloseLog_Click();
+        }
     }
-    m_logPending.resize(0);
     m_writingLog = false;
 }
 

@@ -4,6 +4,8 @@
 #include "link/PortSettings.h"
 #include "terminal/LogFile.h"
 #include "terminal/Transcript.h"
+#include "terminal/WaitHookOperator.h"
+#include "terminal/WaitHookPacer.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -147,8 +149,17 @@ public:
     // Writes to the log what the transcript shows and the log does not have yet (a text
     // whose event pass is under way), so that closing the log loses nothing.
     void flushLog();
-    // Appends to the transcript, lets events run once, then copies the text to the log.
+    // Hands the buffered log texts to the file now; a failed write asks Retry or Cancel.
+    // Done before every wait (a sleep, a box, an answer's first byte), at the end of every
+    // operation and keystroke, and before the log closes, so the file never lags the pane
+    // while the program waits.
+    void writeBufferedLog();
+    // Appends to the transcript, lets events run once, then copies the text to the log's
+    // buffer, which is written once it holds LogBufferBytes or its oldest text is
+    // LogFlushMs old.
     void Show_Info(const QString &text);
+    static constexpr qsizetype LogBufferBytes = 64 * 1024;
+    static constexpr qint64 LogFlushMs = 50;
 
     // Moves text to the top of a history list, removing the first equal entry.
     static void useHistoryEntry(QStringList &history, const QString &text);
@@ -171,18 +182,21 @@ Q_SIGNALS:
     void answerCut(const QString &text);
 
 private:
-    void writePendingLog();
+    void bufferPendingLog();
 
     POSPrinter m_printer;
-    Operator &m_operator;
-    Pacer &m_pacer;
+    // The operator and the pacer as the core sees them: the log is written before each wait.
+    WaitHookOperator m_operator;
+    WaitHookPacer m_pacer;
     IdleTimer &m_timer;
     TerminalControls m_controls;
     std::unique_ptr<CommandSender> m_commands;
     std::unique_ptr<ResponseReader> m_responses;
     std::unique_ptr<LogControl> m_logControl;
-    // Texts appended to the transcript but not yet written to the log, as Latin-1 bytes.
+    // Texts appended to the transcript but not yet in the log's buffer, as Latin-1 bytes.
     QByteArray m_logPending;
+    // When the oldest text in the log's buffer came, on the pacer's monotonic clock.
+    qint64 m_logBufferedSince = 0;
     bool m_writingLog = false;
     bool m_cancelled = false;
     bool m_stopReading = false;

@@ -13,9 +13,11 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -64,7 +66,84 @@ private:
     rlimit m_old{};
 };
 
+// The moments at which the log's buffered texts reach the file.
+enum class FlushPoint {
+    BufferFull,
+    OldestTextAged,
+    BeforeASleep,
+    BeforeAMessageBox,
+    BeforeTheAnswerWait,
+    OperationEnd,
+    Keystroke,
+    CloseLog,
+    FileClosedDirectly,
+};
+
+// Shows texts until the log's buffer is full.
+void fillLogBuffer(TestTerminal &t)
+{
+    const QString line = QString(98, QLatin1Char('x')) + QStringLiteral("\r\n");
+    for (qsizetype shown = 0; shown < Terminal::LogBufferBytes; shown += line.size())
+        t.terminal.Show_Info(line);
+}
+
+// Brings the terminal to the flush point; calls look() there, or right after it when the
+// point is a call that returns.
+void reachFlushPoint(TestTerminal &t, FlushPoint point, const std::function<void()> &look)
+{
+    t.terminal.input().autoQuery = false;
+    switch (point) {
+    case FlushPoint::BufferFull:
+        fillLogBuffer(t);
+        break;
+    case FlushPoint::OldestTextAged:
+        t.pacer.elapsedMs += Terminal::LogFlushMs;
+        t.terminal.Show_Info(QStringLiteral("later"));
+        break;
+    case FlushPoint::BeforeASleep:
+        // Auto Query waits 100 ms before it reads the answer.
+        t.terminal.input().autoQuery = true;
+        t.terminal.input().commandLine = QStringLiteral("[GS]r<1>");
+        t.pacer.onSleep = [&look](int) { look(); };
+        t.session.SendCommand_Click();
+        t.pacer.onSleep = {};
+        return;
+    case FlushPoint::BeforeAMessageBox:
+        t.terminal.input().commandLine = QStringLiteral("A<300>");
+        t.op.onMessage = [&look](const TestOperator::Shown &) { look(); };
+        t.session.SendCommand_Click();
+        t.op.onMessage = {};
+        return;
+    case FlushPoint::BeforeTheAnswerWait: {
+        bool first = true;
+        t.line().onWait = [&](int) {
+            if (std::exchange(first, false))
+                look();
+        };
+        t.session.Getresp_Click();
+        t.line().onWait = {};
+        return;
+    }
+    case FlushPoint::OperationEnd:
+        t.terminal.input().commandLine = QStringLiteral("[ESC]@");
+        t.session.SendCommand_Click();
+        break;
+    case FlushPoint::Keystroke:
+        t.session.Indata_KeyPress('\r');
+        break;
+    case FlushPoint::CloseLog:
+        t.session.MCloseLog_Click();
+        break;
+    case FlushPoint::FileClosedDirectly:
+        t.terminal.Log.close();
+        break;
+    }
+    look();
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(FlushPoint)
 
 // The transcript writer Show_Info, the pane's trim rule, and the log file opened and closed
 // from the File menu.
@@ -90,6 +169,10 @@ private Q_SLOTS:
     void failuresToOpenLeaveNoLog();
     void aFailedWriteIsRetriedOrClosesTheLog_data();
     void aFailedWriteIsRetriedOrClosesTheLog();
+    void theLogHoldsTheTranscriptAtEveryFlushPoint_data();
+    void theLogHoldsTheTranscriptAtEveryFlushPoint();
+    void aFailingDeviceIsToldAtTheFlush_data();
+    void aFailingDeviceIsToldAtTheFlush();
     void textsAppendedDuringAnEventPassKeepTheirOrderInTheLog();
     void aLogClosedDuringTheEventPassGetsNothingMore();
     void exitWithALogOpenClosesIt();
@@ -311,6 +394,8 @@ void tst_TranscriptLog::aFailedWriteIsRetriedOrClosesTheLog()
                 limit.lift();
         };
         t.terminal.Show_Info(QStringLiteral("second|"));
+        // Buffered texts reach the file, and a failure is told, at a flush point.
+        t.terminal.writeBufferedLog();
         t.op.onMessage = {};
     }
     t.terminal.Show_Info(QStringLiteral("third|"));
@@ -331,6 +416,74 @@ void tst_TranscriptLog::aFailedWriteIsRetriedOrClosesTheLog()
     }
     QCOMPARE(readFile(path), content);
     QCOMPARE(t.terminal.Term.text(), QStringLiteral("first|second|third|"));
+}
+
+void tst_TranscriptLog::theLogHoldsTheTranscriptAtEveryFlushPoint_data()
+{
+    QTest::addColumn<FlushPoint>("point");
+    QTest::newRow("the buffer is full") << FlushPoint::BufferFull;
+    QTest::newRow("the oldest text is old enough") << FlushPoint::OldestTextAged;
+    QTest::newRow("before a sleep") << FlushPoint::BeforeASleep;
+    QTest::newRow("before a message box") << FlushPoint::BeforeAMessageBox;
+    QTest::newRow("before the wait for an answer") << FlushPoint::BeforeTheAnswerWait;
+    QTest::newRow("the end of an operation") << FlushPoint::OperationEnd;
+    QTest::newRow("a keystroke") << FlushPoint::Keystroke;
+    QTest::newRow("Close Log") << FlushPoint::CloseLog;
+    QTest::newRow("the file closed directly") << FlushPoint::FileClosedDirectly;
+}
+
+void tst_TranscriptLog::theLogHoldsTheTranscriptAtEveryFlushPoint()
+{
+    QFETCH(FlushPoint, point);
+    TestTerminal t;
+    const QString path = m_dir.filePath(QStringLiteral("flush.log"));
+    openLog(t, path);
+    // Shown outside any operation: only a flush point writes it.
+    t.terminal.Show_Info(QStringLiteral("\r\n[ESC]@"));
+    QByteArray logThen = "<flush point not reached>";
+    QByteArray paneThen;
+    reachFlushPoint(t, point, [&] {
+        logThen = readFile(path);
+        paneThen = t.transcript.toLatin1();
+    });
+    QVERIFY(paneThen.startsWith("\r\n[ESC]@"));
+    QCOMPARE(logThen, paneThen);
+    QVERIFY(t.op.shown.size() <= 1); // the value box of its row, no failure
+    // Nothing shown after the flush point is lost when the log closes.
+    t.session.MCloseLog_Click();
+    QCOMPARE(readFile(path), t.transcript.toLatin1());
+}
+
+void tst_TranscriptLog::aFailingDeviceIsToldAtTheFlush_data()
+{
+    QTest::addColumn<FlushPoint>("point");
+    QTest::newRow("the buffer is full") << FlushPoint::BufferFull;
+    QTest::newRow("the end of an operation") << FlushPoint::OperationEnd;
+    QTest::newRow("Close Log") << FlushPoint::CloseLog;
+}
+
+void tst_TranscriptLog::aFailingDeviceIsToldAtTheFlush()
+{
+    QFETCH(FlushPoint, point);
+    TestTerminal t;
+    const QString path = QStringLiteral("/dev/full");
+    // It exists: No keeps it and appends.
+    openLog(t, path, {Operator::Answer::No});
+    QVERIFY(t.terminal.Log.isOpen());
+    t.op.answers = {Operator::Answer::Cancel};
+    t.terminal.Show_Info(QStringLiteral("\r\n[ESC]@"));
+    QCOMPARE(t.op.shown.size(), 1);
+    reachFlushPoint(t, point, [] {});
+    // One box, the error of the write, as when every text was written at once.
+    QCOMPARE(t.op.shown.size(), 2);
+    const TestOperator::Shown &box = t.op.shown.constLast();
+    QCOMPARE(box.text, path + QStringLiteral(": No space left on device"));
+    QCOMPARE(box.buttons, Operator::Buttons::RetryCancel);
+    QCOMPARE(box.icon, Operator::Icon::Critical);
+    QVERIFY(box.title.isEmpty());
+    QVERIFY(!t.terminal.Log.isOpen());
+    QVERIFY(!t.terminal.controls().logOpen);
+    QCOMPARE(t.terminal.controls().caption, QStringLiteral("Corvane 4200"));
 }
 
 void tst_TranscriptLog::textsAppendedDuringAnEventPassKeepTheirOrderInTheLog()
