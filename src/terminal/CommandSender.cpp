@@ -118,25 +118,8 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
         }
         if ((!lastFailed && n == 0) || t.operationCancelled())
             break;
-        // The cause goes on the transcript's line above the question.
-        const bool gone = t.printer().deviceUnavailable();
-        if (gone)
-            t.reportPortFault();
-        const auto answer =
-            t.op().message(QStringLiteral("Unable to output data. Press OK to continue."),
-                           Operator::Buttons::OkCancel);
-        if (t.operationCancelled())
+        if (!t.askOutputAgain())
             break;
-        if (answer != Operator::Answer::Ok) {
-            // Without the device the rest of the run cannot reach the printer either: one
-            // Cancel ends the whole operation rather than one packet.
-            if (gone)
-                t.cancelOperation();
-            break;
-        }
-        // OK: the device may be back; what was not taken goes out on the reopened port.
-        if (t.printer().deviceUnavailable())
-            t.reconnect();
     }
     if (n == 0)
         return {};

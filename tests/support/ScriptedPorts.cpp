@@ -15,6 +15,7 @@ public:
         m_line.calls.append(QStringLiteral("open ") + mode);
         ++m_line.opens;
         m_line.open = m_line.canOpen;
+        m_line.lost = false;
         return m_line.open;
     }
     void close() override
@@ -60,6 +61,7 @@ public:
         m_line.calls.append(on ? QStringLiteral("break on") : QStringLiteral("break off"));
     }
     QString errorText() const override { return QStringLiteral("refused by the test"); }
+    bool lost() const override { return m_line.lost; }
 
 private:
     ScriptedLine &m_line;

@@ -29,6 +29,9 @@ struct ScriptedLine
     qint64 acceptPerWrite = -1;
     bool canOpen = true;
     bool open = false;
+    // Set by a test whose device went away while open (with open cleared); the next open
+    // clears it, as a real line's does.
+    bool lost = false;
     int opens = 0;
     int closes = 0;
     // Runs after every write with the bytes taken, for a printer that answers.
