@@ -72,6 +72,14 @@ QByteArray POSPrinter::ReadData(qint32 Count)
         return {};
     }
     QByteArray read = m_backend->read(Count, m_waitMs, m_gapMs);
+    // The wait goes on slice by slice until its time is spent or a stop is asked for.
+    qint64 left = m_waitMs;
+    while (read.isEmpty() && m_backend->isOpen() && m_backend->waitSlicedAfterMs() > 0) {
+        left -= m_backend->waitSlicedAfterMs();
+        if (left <= 0 || (m_stopCheck && m_stopCheck()) || !isOpen())
+            break;
+        read = m_backend->read(Count, int(left), m_gapMs);
+    }
     noteState();
     return read;
 }

@@ -211,9 +211,12 @@ qint64 SerialBackend::write(const QByteArray &data)
 QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
 {
     QByteArray got;
+    m_slicedAfter = 0;
     if (!m_port.isOpen() || count <= 0)
         return got;
-    QDeadlineTimer deadline(qMax(0, firstWaitMs));
+    const int firstWait = qMax(0, firstWaitMs);
+    const int slice = qMin(firstWait, WaitSliceMs);
+    QDeadlineTimer deadline(slice);
     QDeadlineTimer whole = QDeadlineTimer::Forever;
     for (;;) {
         const qsizetype before = got.size();
@@ -233,6 +236,8 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
         if (!m_port.isOpen() || (!arrived && deadline.hasExpired()))
             break;
     }
+    if (got.isEmpty() && m_port.isOpen() && slice < firstWait)
+        m_slicedAfter = slice;
     return got;
 }
 

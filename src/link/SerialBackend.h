@@ -10,9 +10,12 @@
 class SerialBackend : public PortBackend
 {
 public:
-    // A write gives up after this long without progress, and after MaxWriteMs in all.
+    // A write gives up after this long without progress, and returns what the line took
+    // after MaxWriteMs in all, so that its caller sees a request to stop between writes.
     static constexpr int StallMs = 100;
-    static constexpr int MaxWriteMs = 1000;
+    static constexpr int MaxWriteMs = 100;
+    // A read waits for its first byte at most this long in one call (see waitSlicedAfterMs).
+    static constexpr int WaitSliceMs = 50;
     // The most received bytes held in the port's buffer.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
     // A read returns what it has after this long, however fast the device keeps sending,
@@ -28,6 +31,7 @@ public:
     void setFlowControl(int mode) override;
     qint64 write(const QByteArray &data) override;
     QByteArray read(int count, int firstWaitMs, int gapMs) override;
+    int waitSlicedAfterMs() const override { return m_slicedAfter; }
     void setBreak(bool on) override;
     QString errorText() const override { return m_error; }
     bool lost() const override { return m_lost; }
@@ -49,6 +53,7 @@ private:
     QString m_error;
     QSerialPort m_port;
     int m_lineErrors = 0;
+    int m_slicedAfter = 0;
     bool m_lost = false;
     // Set while settings are applied: a setting the device refuses is reported by the
     // setter's result, not taken for a broken line.

@@ -87,6 +87,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     const FlagScope busy(m_sending);
     QByteArray pending = bytes;
     qint64 n = 0;
+    qint64 lastPass = t.pacer().elapsedMs();
     for (;;) {
         n = pending.size();
         int tries = 20;
@@ -109,10 +110,15 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
                 if (spent < 100)
                     t.pacer().sleep(int(100 - spent));
                 --tries;
+                lastPass = t.pacer().elapsedMs();
             }
             n -= w;
             if (n == 0)
                 break;
+            if (w > 0 && t.pacer().elapsedMs() - lastPass >= EventPassMs) {
+                t.pacer().doEvents();
+                lastPass = t.pacer().elapsedMs();
+            }
             // Dropping the front of an unshared QByteArray only moves its start.
             pending.remove(0, w);
         }

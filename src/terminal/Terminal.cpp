@@ -18,12 +18,18 @@ Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &t
 {
     m_timer.setHandler([this] { Timer1_Timer(); });
     m_printer.setStateObserver([this] { Q_EMIT portStateChanged(); });
+    // A close or a signal comes as an event: it gets its pass between the slices of a wait.
+    m_printer.setStopCheck([this] {
+        m_pacer.doEvents();
+        return m_cancelled;
+    });
 }
 
 Terminal::~Terminal()
 {
     m_timer.setHandler({});
     m_printer.setStateObserver({});
+    m_printer.setStopCheck({});
 }
 
 void Terminal::preparePort()

@@ -46,16 +46,22 @@ public:
     QByteArray read(int count, int firstWaitMs, int gapMs) override
     {
         m_line.calls.append(QStringLiteral("read %1 %2 %3").arg(count).arg(firstWaitMs).arg(gapMs));
+        const bool sliced = m_line.waitSliceMs > 0 && firstWaitMs > m_line.waitSliceMs;
+        const int wait = sliced ? m_line.waitSliceMs : firstWaitMs;
+        m_slicedAfter = 0;
         if (m_line.pending.isEmpty() && m_line.onWait)
-            m_line.onWait(firstWaitMs);
+            m_line.onWait(wait);
         if (m_line.pending.isEmpty() && m_line.onEmptyRead)
             m_line.onEmptyRead();
         const qsizetype limit =
             m_line.readLimit < 0 ? count : qMin<qsizetype>(count, m_line.readLimit);
         const QByteArray part = m_line.pending.left(limit);
         m_line.pending.remove(0, part.size());
+        if (part.isEmpty() && sliced)
+            m_slicedAfter = wait;
         return part;
     }
+    int waitSlicedAfterMs() const override { return m_slicedAfter; }
     void setBreak(bool on) override
     {
         m_line.calls.append(on ? QStringLiteral("break on") : QStringLiteral("break off"));
@@ -65,6 +71,7 @@ public:
 
 private:
     ScriptedLine &m_line;
+    int m_slicedAfter = 0;
 };
 
 } // namespace
