@@ -210,12 +210,24 @@ qint64 SerialBackend::write(const QByteArray &data)
 
 QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
 {
+    int slicedAfter = 0;
+    return readFor(count, firstWaitMs, gapMs, qMax(0, firstWaitMs), slicedAfter);
+}
+
+QByteArray SerialBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
+{
+    return readFor(count, firstWaitMs, gapMs, WaitSliceMs, slicedAfterMs);
+}
+
+QByteArray SerialBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
+                                  int &slicedAfterMs)
+{
     QByteArray got;
-    m_slicedAfter = 0;
+    slicedAfterMs = 0;
     if (!m_port.isOpen() || count <= 0)
         return got;
     const int firstWait = qMax(0, firstWaitMs);
-    const int slice = qMin(firstWait, WaitSliceMs);
+    const int slice = qMin(firstWait, sliceMs);
     QDeadlineTimer deadline(slice);
     QDeadlineTimer whole = QDeadlineTimer::Forever;
     for (;;) {
@@ -237,7 +249,7 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
             break;
     }
     if (got.isEmpty() && m_port.isOpen() && slice < firstWait)
-        m_slicedAfter = slice;
+        slicedAfterMs = slice;
     return got;
 }
 

@@ -14,7 +14,7 @@ public:
     // after MaxWriteMs in all, so that its caller sees a request to stop between writes.
     static constexpr int StallMs = 100;
     static constexpr int MaxWriteMs = 100;
-    // A read waits for its first byte at most this long in one call (see waitSlicedAfterMs).
+    // A sliced read waits for its first byte at most this long in one call.
     static constexpr int WaitSliceMs = 50;
     // The most received bytes held in the port's buffer.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
@@ -31,7 +31,7 @@ public:
     void setFlowControl(int mode) override;
     qint64 write(const QByteArray &data) override;
     QByteArray read(int count, int firstWaitMs, int gapMs) override;
-    int waitSlicedAfterMs() const override { return m_slicedAfter; }
+    QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs) override;
     void setBreak(bool on) override;
     QString errorText() const override { return m_error; }
     bool lost() const override { return m_lost; }
@@ -41,6 +41,7 @@ public:
     int lineErrors() const { return m_lineErrors; }
 
 private:
+    QByteArray readFor(int count, int firstWaitMs, int gapMs, int sliceMs, int &slicedAfterMs);
     void onError(QSerialPort::SerialPortError error);
     void hangUp(const QString &reason);
     bool applyMode(const QString &mode);
@@ -53,7 +54,6 @@ private:
     QString m_error;
     QSerialPort m_port;
     int m_lineErrors = 0;
-    int m_slicedAfter = 0;
     bool m_lost = false;
     // Set while settings are applied: a setting the device refuses is reported by the
     // setter's result, not taken for a broken line.

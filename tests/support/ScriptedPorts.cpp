@@ -45,10 +45,27 @@ public:
     }
     QByteArray read(int count, int firstWaitMs, int gapMs) override
     {
+        int slicedAfter = 0;
+        return readFor(count, firstWaitMs, gapMs, false, slicedAfter);
+    }
+    QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs) override
+    {
+        return readFor(count, firstWaitMs, gapMs, true, slicedAfterMs);
+    }
+    void setBreak(bool on) override
+    {
+        m_line.calls.append(on ? QStringLiteral("break on") : QStringLiteral("break off"));
+    }
+    QString errorText() const override { return QStringLiteral("refused by the test"); }
+    bool lost() const override { return m_line.lost; }
+
+private:
+    QByteArray readFor(int count, int firstWaitMs, int gapMs, bool maySlice, int &slicedAfterMs)
+    {
         m_line.calls.append(QStringLiteral("read %1 %2 %3").arg(count).arg(firstWaitMs).arg(gapMs));
-        const bool sliced = m_line.waitSliceMs > 0 && firstWaitMs > m_line.waitSliceMs;
+        const bool sliced = maySlice && m_line.waitSliceMs > 0 && firstWaitMs > m_line.waitSliceMs;
         const int wait = sliced ? m_line.waitSliceMs : firstWaitMs;
-        m_slicedAfter = 0;
+        slicedAfterMs = 0;
         if (m_line.pending.isEmpty() && m_line.onWait)
             m_line.onWait(wait);
         if (m_line.pending.isEmpty() && m_line.onEmptyRead)
@@ -58,20 +75,11 @@ public:
         const QByteArray part = m_line.pending.left(limit);
         m_line.pending.remove(0, part.size());
         if (part.isEmpty() && sliced)
-            m_slicedAfter = wait;
+            slicedAfterMs = wait;
         return part;
     }
-    int waitSlicedAfterMs() const override { return m_slicedAfter; }
-    void setBreak(bool on) override
-    {
-        m_line.calls.append(on ? QStringLiteral("break on") : QStringLiteral("break off"));
-    }
-    QString errorText() const override { return QStringLiteral("refused by the test"); }
-    bool lost() const override { return m_line.lost; }
 
-private:
     ScriptedLine &m_line;
-    int m_slicedAfter = 0;
 };
 
 } // namespace

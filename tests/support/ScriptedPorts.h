@@ -42,9 +42,9 @@ struct ScriptedLine
     // its first byte: a printer whose answer comes later queues it here (and advances a
     // virtual clock by the time the read waited).
     std::function<void(int firstWaitMs)> onWait;
-    // When set, a read waits at most this long for its first byte and, finding nothing,
-    // reports that it cut its wait short, as the serial line does (onWait is given the
-    // slice); 0 waits the whole time in one read.
+    // When set, a sliced read waits at most this long for its first byte and, finding
+    // nothing, reports that it cut its wait short, as the serial line does (onWait is given
+    // the slice); 0 waits the whole time in one read.
     int waitSliceMs = 0;
 };
 
