@@ -28,6 +28,10 @@ public:
     {
         return m_backend->read(count, firstWaitMs, gapMs);
     }
+    QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs) override
+    {
+        return m_backend->readSliced(count, firstWaitMs, gapMs, slicedAfterMs);
+    }
     void setBreak(bool on) override { m_backend->setBreak(on); }
     QString errorText() const override { return m_backend->errorText(); }
     bool lost() const override { return m_backend->lost(); }

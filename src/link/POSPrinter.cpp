@@ -71,7 +71,16 @@ QByteArray POSPrinter::ReadData(qint32 Count)
         noteState();
         return {};
     }
-    QByteArray read = m_backend->read(Count, m_waitMs, m_gapMs);
+    // The wait goes on slice by slice until its time is spent or a stop is asked for.
+    int sliced = 0;
+    QByteArray read = m_backend->readSliced(Count, m_waitMs, m_gapMs, sliced);
+    qint64 left = m_waitMs;
+    while (read.isEmpty() && sliced > 0) {
+        left -= sliced;
+        if (left <= 0 || (m_stopCheck && m_stopCheck()) || !isOpen())
+            break;
+        read = m_backend->readSliced(Count, int(left), m_gapMs, sliced);
+    }
     noteState();
     return read;
 }

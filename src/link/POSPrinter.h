@@ -42,6 +42,9 @@ public:
     bool everOpened() const { return m_everOpened; }
     // Why the line was lost, as the backend tells it.
     QString lineError() const { return m_backend ? m_backend->errorText() : QString(); }
+    // Runs between the slices of a long wait for an answer; true ends the wait at once
+    // (the operation is being stopped).
+    void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
     // Runs whenever the port opens, closes or is lost.
     void setStateObserver(std::function<void()> observer) { m_observer = std::move(observer); }
     // The port name and reason of the last failed OpenPort; empty after a good one.
@@ -77,6 +80,7 @@ private:
     bool m_held = false;
     bool m_everOpened = false;
     std::function<void()> m_observer;
+    std::function<bool()> m_stopCheck;
     // The state last reported to the observer: open, lost, open error.
     bool m_shownOpen = false;
     bool m_shownLost = false;

@@ -21,6 +21,15 @@ public:
     virtual qint64 write(const QByteArray &data) = 0;
     // Up to count bytes: waits at most firstWaitMs for the first, then gapMs for each next.
     virtual QByteArray read(int count, int firstWaitMs, int gapMs) = 0;
+    // As read, but a long wait for the first byte may end after only a slice of it, so that
+    // the caller can look for a request to stop: nothing is returned, slicedAfterMs says how
+    // long the read waited, and the caller waits again for the rest. slicedAfterMs is 0 when
+    // the whole wait was spent or bytes came. By default the whole wait is one read.
+    virtual QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
+    {
+        slicedAfterMs = 0;
+        return read(count, firstWaitMs, gapMs);
+    }
     virtual void setBreak(bool on) = 0;
     // Why the last open failed, or why an open line closed, in words for a technician.
     virtual QString errorText() const { return {}; }

@@ -210,10 +210,25 @@ qint64 SerialBackend::write(const QByteArray &data)
 
 QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
 {
+    int slicedAfter = 0;
+    return readFor(count, firstWaitMs, gapMs, qMax(0, firstWaitMs), slicedAfter);
+}
+
+QByteArray SerialBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
+{
+    return readFor(count, firstWaitMs, gapMs, WaitSliceMs, slicedAfterMs);
+}
+
+QByteArray SerialBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
+                                  int &slicedAfterMs)
+{
     QByteArray got;
+    slicedAfterMs = 0;
     if (!m_port.isOpen() || count <= 0)
         return got;
-    QDeadlineTimer deadline(qMax(0, firstWaitMs));
+    const int firstWait = qMax(0, firstWaitMs);
+    const int slice = qMin(firstWait, sliceMs);
+    QDeadlineTimer deadline(slice);
     QDeadlineTimer whole = QDeadlineTimer::Forever;
     for (;;) {
         const qsizetype before = got.size();
@@ -233,6 +248,8 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
         if (!m_port.isOpen() || (!arrived && deadline.hasExpired()))
             break;
     }
+    if (got.isEmpty() && m_port.isOpen() && slice < firstWait)
+        slicedAfterMs = slice;
     return got;
 }
 

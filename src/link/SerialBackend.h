@@ -10,9 +10,12 @@
 class SerialBackend : public PortBackend
 {
 public:
-    // A write gives up after this long without progress, and after MaxWriteMs in all.
+    // A write gives up after this long without progress, and returns what the line took
+    // after MaxWriteMs in all, so that its caller sees a request to stop between writes.
     static constexpr int StallMs = 100;
-    static constexpr int MaxWriteMs = 1000;
+    static constexpr int MaxWriteMs = 100;
+    // A sliced read waits for its first byte at most this long in one call.
+    static constexpr int WaitSliceMs = 50;
     // The most received bytes held in the port's buffer.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
     // A read returns what it has after this long, however fast the device keeps sending,
@@ -28,6 +31,7 @@ public:
     void setFlowControl(int mode) override;
     qint64 write(const QByteArray &data) override;
     QByteArray read(int count, int firstWaitMs, int gapMs) override;
+    QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs) override;
     void setBreak(bool on) override;
     QString errorText() const override { return m_error; }
     bool lost() const override { return m_lost; }
@@ -37,6 +41,7 @@ public:
     int lineErrors() const { return m_lineErrors; }
 
 private:
+    QByteArray readFor(int count, int firstWaitMs, int gapMs, int sliceMs, int &slicedAfterMs);
     void onError(QSerialPort::SerialPortError error);
     void hangUp(const QString &reason);
     bool applyMode(const QString &mode);

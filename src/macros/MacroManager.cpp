@@ -42,7 +42,8 @@ void MacroManager::Form_Unload()
     m_loaded = false;
     if (MacroRecordActive)
         MacroRecord_Click();
-    m_terminal.pacer().sleep(500);
+    if (!stopped())
+        m_terminal.pacer().sleep(500);
     Q_EMIT finished();
     Q_EMIT unloaded();
 }
@@ -51,9 +52,16 @@ void MacroManager::Refresh_Status()
 {
     m_terminal.discardPending();
     send(MacroProtocol::directoryQuery());
+    if (stopped())
+        return;
     m_terminal.pacer().doEvents();
     showListing(m_terminal.Get_Answer());
     m_terminal.pacer().doEvents();
+}
+
+bool MacroManager::stopped() const
+{
+    return m_terminal.operationCancelled();
 }
 
 void MacroManager::MacroPlay_Click()
@@ -64,6 +72,8 @@ void MacroManager::MacroPlay_Click()
 void MacroManager::MacroDel_Click()
 {
     send(MacroProtocol::macroCommand('d', name()));
+    if (stopped())
+        return;
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(1000);
     Refresh_Status();
@@ -89,6 +99,8 @@ void MacroManager::MacroRecord_Click()
         m_printerRecording = false;
     showMessageLine();
     changeControls([](MacroControls &c) { c.recordCaption = QStringLiteral("Record"); });
+    if (stopped())
+        return;
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(500);
     Refresh_Status();
@@ -100,6 +112,8 @@ void MacroManager::MacroQuery_Click()
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(100);
     send(MacroProtocol::directoryQuery());
+    if (stopped())
+        return;
     showListing(m_terminal.Get_Answer());
     m_terminal.pacer().doEvents();
     if (m_controls.prtQuery)
@@ -110,8 +124,10 @@ void MacroManager::Clearext_Click()
 {
     if (!confirmExtendedStore(QStringLiteral("This will clear all Extended Store information")))
         return;
-    const QByteArray command = MacroProtocol::macroCommand('f', QByteArrayLiteral("EXT"));
-    m_terminal.printer().WriteData(command, command.size());
+    m_terminal.writeHeld(MacroProtocol::macroCommand('f', QByteArrayLiteral("EXT")),
+                         Terminal::HeldWrite::Direct);
+    if (stopped())
+        return;
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(2000);
     MacroQuery_Click();
@@ -121,8 +137,9 @@ void MacroManager::Transfer_Click()
 {
     if (!confirmExtendedStore(QStringLiteral("This will transfer User Store to Extended Store")))
         return;
-    const QByteArray command = MacroProtocol::macroCommand('t', {});
-    m_terminal.printer().WriteData(command, command.size());
+    m_terminal.writeHeld(MacroProtocol::macroCommand('t', {}), Terminal::HeldWrite::Direct);
+    if (stopped())
+        return;
     m_terminal.pacer().sleep(2000);
     MacroQuery_Click();
 }
@@ -147,17 +164,20 @@ QByteArray MacroManager::name() const
 
 bool MacroManager::send(const QByteArray &bytes)
 {
-    const Terminal &t = m_terminal;
-    // Send_Info drops the bytes silently in both cases; the operator is told here.
+    Terminal &t = m_terminal;
+    const bool sent = t.writeHeld(bytes, Terminal::HeldWrite::SendInfo);
+    // Send_Info drops the bytes silently when the port is released or closed; the operator
+    // is told here. A device that is gone has been asked about, and is named.
     if (!t.PortOpen)
         m_notSent = QStringLiteral("Not sent: Port > Settings released the port. "
                                    "Close this window and choose Macros > Program again.");
-    else if (!m_terminal.printer().isOpen())
+    else if (!sent && t.printer().deviceUnavailable())
+        m_notSent = QStringLiteral("Not sent: ") + t.printer().faultText();
+    else if (!t.printer().isOpen())
         m_notSent = QStringLiteral("Not sent: the port was closed (a Get Response closes it). "
                                    "Close this window and choose Macros > Program again.");
     else
         m_notSent.clear();
-    m_terminal.Send_Info(bytes, bytes.size());
     showMessageLine();
     return m_notSent.isEmpty();
 }

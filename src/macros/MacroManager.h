@@ -80,8 +80,11 @@ private:
         Q_EMIT controlsChanged();
     }
     QByteArray name() const;
-    // Writes through Send_Info; false (and says so on the message line) when the bytes
-    // could not reach the printer.
+    // True once the operator has given up on a device that is gone: the rest of the
+    // operation is skipped.
+    bool stopped() const;
+    // Writes through Send_Info, asking once when the device is gone; false (and says so on
+    // the message line) when the bytes could not reach the printer.
     bool send(const QByteArray &bytes);
     void showMessageLine();
     void showListing(const QByteArray &answer);

@@ -23,10 +23,24 @@ void MacroSession::DoMacros_Click()
     printer.SetFlowControl(t.Settings.Flow);
     t.PortOpen = true;
     t.discardPending();
-    const QByteArray query = MacroProtocol::productQuery();
-    t.Send_Info(query, query.size());
-    t.pacer().sleep(200);
-    const QByteArray answer = t.Get_Answer();
+    QByteArray answer;
+    for (;;) {
+        t.writeHeld(MacroProtocol::productQuery(), Terminal::HeldWrite::SendInfo);
+        if (!t.operationCancelled()) {
+            t.pacer().sleep(200);
+            answer = t.Get_Answer();
+        }
+        // A device that went away is asked about once, not taken for a wrong product: OK
+        // asks the reopened port again (the query changes nothing in the printer).
+        if (t.operationCancelled() || !answer.isEmpty() || !t.printer().deviceUnavailable() ||
+            !t.askOutputAgain())
+            break;
+    }
+    if (t.operationCancelled()) {
+        printer.ClosePort();
+        t.PortOpen = false;
+        return;
+    }
     t.HasExtStore = false;
     const QByteArray name = MacroProtocol::productName(answer);
     if (!MacroProtocol::isCompatible(name)) {

@@ -87,6 +87,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     const FlagScope busy(m_sending);
     QByteArray pending = bytes;
     qint64 n = 0;
+    qint64 lastPass = t.pacer().elapsedMs();
     for (;;) {
         n = pending.size();
         int tries = 20;
@@ -109,34 +110,22 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
                 if (spent < 100)
                     t.pacer().sleep(int(100 - spent));
                 --tries;
+                lastPass = t.pacer().elapsedMs();
             }
             n -= w;
             if (n == 0)
                 break;
+            if (w > 0 && t.pacer().elapsedMs() - lastPass >= EventPassMs) {
+                t.pacer().doEvents();
+                lastPass = t.pacer().elapsedMs();
+            }
             // Dropping the front of an unshared QByteArray only moves its start.
             pending.remove(0, w);
         }
         if ((!lastFailed && n == 0) || t.operationCancelled())
             break;
-        // The cause goes on the transcript's line above the question.
-        const bool gone = t.printer().deviceUnavailable();
-        if (gone)
-            t.reportPortFault();
-        const auto answer =
-            t.op().message(QStringLiteral("Unable to output data. Press OK to continue."),
-                           Operator::Buttons::OkCancel);
-        if (t.operationCancelled())
+        if (!t.askOutputAgain())
             break;
-        if (answer != Operator::Answer::Ok) {
-            // Without the device the rest of the run cannot reach the printer either: one
-            // Cancel ends the whole operation rather than one packet.
-            if (gone)
-                t.cancelOperation();
-            break;
-        }
-        // OK: the device may be back; what was not taken goes out on the reopened port.
-        if (t.printer().deviceUnavailable())
-            t.reconnect();
     }
     if (n == 0)
         return {};

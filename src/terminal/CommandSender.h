@@ -9,6 +9,10 @@ class Terminal;
 class CommandSender
 {
 public:
+    // A write that goes on this long lets events run before the next, so that a close or
+    // a signal is seen while a slow line takes a large block.
+    static constexpr int EventPassMs = 50;
+
     explicit CommandSender(Terminal &terminal)
         : m_terminal(terminal)
     {

@@ -19,12 +19,18 @@ Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &t
 {
     m_timer.setHandler([this] { Timer1_Timer(); });
     m_printer.setStateObserver([this] { Q_EMIT portStateChanged(); });
+    // A close or a signal comes as an event: it gets its pass between the slices of a wait.
+    m_printer.setStopCheck([this] {
+        m_pacer.doEvents();
+        return m_cancelled;
+    });
 }
 
 Terminal::~Terminal()
 {
     m_timer.setHandler({});
     m_printer.setStateObserver({});
+    m_printer.setStopCheck({});
 }
 
 void Terminal::preparePort()
@@ -133,6 +139,53 @@ void Terminal::Send_Info(const QByteArray &Info, qint64 Lng)
 {
     if (PortOpen)
         m_printer.WriteData(Info, Lng);
+}
+
+bool Terminal::askOutputAgain()
+{
+    const bool gone = m_printer.deviceUnavailable();
+    if (gone)
+        reportPortFault();
+    const auto answer =
+        m_operator.message(QStringLiteral("Unable to output data. Press OK to continue."),
+                           Operator::Buttons::OkCancel);
+    if (m_cancelled)
+        return false;
+    if (answer != Operator::Answer::Ok) {
+        // Without the device the rest of the operation cannot reach the printer either: one
+        // Cancel ends the whole operation rather than one packet.
+        if (gone)
+            cancelOperation();
+        return false;
+    }
+    // OK: the device may be back; what was not taken goes out on the reopened port.
+    if (m_printer.deviceUnavailable())
+        reconnect();
+    return true;
+}
+
+bool Terminal::writeHeld(const QByteArray &bytes, HeldWrite route)
+{
+    QByteArray left = bytes;
+    for (;;) {
+        // Without PortOpen, Send_Info drops the bytes: Port > Settings released the port.
+        if (route == HeldWrite::SendInfo && !PortOpen) {
+            Send_Info(left, left.size());
+            return false;
+        }
+        if (m_printer.isOpen()) {
+            if (route == HeldWrite::SendInfo)
+                Send_Info(left, left.size());
+            else
+                m_printer.WriteData(left, left.size());
+            left.remove(0, m_printer.BytesWritten());
+            if (left.isEmpty())
+                return true;
+        }
+        // A line that is there but took only part keeps the single write it always had.
+        if (m_cancelled || !m_printer.deviceUnavailable() || !askOutputAgain())
+            return false;
+    }
 }
 
 QByteArray Terminal::Get_Info()

@@ -130,6 +130,17 @@ public:
     void DispPort();
     void DoBreak_Click();
     void Send_Info(const QByteArray &Info, qint64 Lng);
+    // The output question, "Unable to output data. Press OK to continue.", with the cause
+    // on the transcript's line above it when the device is gone. True on OK, the port
+    // reopened if the device was gone: the caller goes on with what was not taken. False on
+    // Cancel (or a close meanwhile); for a device that is gone, Cancel ends the operation.
+    bool askOutputAgain();
+    // How the macro manager's commands reach the port macro mode holds.
+    enum class HeldWrite { SendInfo, Direct };
+    // Writes all of bytes through Send_Info (or straight to the control). A device that is
+    // gone gets the output question: OK goes on with the bytes not yet taken once it is
+    // back, Cancel ends the operation. False when bytes were left unsent.
+    bool writeHeld(const QByteArray &bytes, HeldWrite route);
     QByteArray Get_Info();
     // An answer to a query just written: waits up to the initial read time for its first
     // byte, then reads until the line has been quiet for AnswerGapMs. Leaves the short read

@@ -5,6 +5,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 // corvane-cli when the port fails: the cause on standard error and exit status 3; an answer
@@ -15,6 +16,7 @@ class tst_CliFaults : public QObject
     Q_OBJECT
 private Q_SLOTS:
     void aPortThatCannotOpenExitsWithThree();
+    void aSlowPrintersAnswerIsWaitedFor();
     void anAnswerCutByAHangUpSaysSo_data();
     void anAnswerCutByAHangUpSaysSo();
     void aStopEndsAnEndlessAnswer_data();
@@ -83,6 +85,24 @@ void tst_CliFaults::aPortThatCannotOpenExitsWithThree()
                                     "the device /dev/ttyCorvaneMissing0 does not exist"),
              run.err.constData());
     QVERIFY2(run.err.contains("Unable to output data. Press OK to continue."), run.err.constData());
+}
+
+void tst_CliFaults::aSlowPrintersAnswerIsWaitedFor()
+{
+    PtyMaster line;
+    QVERIFY(line.isValid());
+    QProcess process;
+    process.start(QStringLiteral(CORVANE_CLI_PATH),
+                  {"--port", line.path(), "--no-auto-query", "--send", "Q", "--get-response"});
+    QCOMPARE(line.read(1, 20000), QByteArray("Q"));
+    // The printer is slow: its answer comes well after the first slices of the tool's
+    // one-second wait for it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QVERIFY(line.write("ANSWER"));
+    const Finished run = finish(process);
+    QCOMPARE(run.exitCode, 0);
+    QVERIFY2(run.out.contains("ANSWER"), run.out.constData());
+    QVERIFY(!run.out.contains("No Responce"));
 }
 
 void tst_CliFaults::anAnswerCutByAHangUpSaysSo_data()

@@ -34,6 +34,8 @@ private Q_SLOTS:
     void bytesTravelBothWays_data();
     void bytesTravelBothWays();
     void readTakesWhatCameAndReturnsWhenQuiet();
+    void aLongFirstWaitLooksForAStopBetweenSlices_data();
+    void aLongFirstWaitLooksForAStopBetweenSlices();
     void reopeningAnOpenPortAppliesNewSettingsAndKeepsInput();
     void breakLeavesTheLineUsable();
     void portNamesReachTheDevice_data();
@@ -131,6 +133,40 @@ void tst_SerialBackend::readTakesWhatCameAndReturnsWhenQuiet()
     QCOMPARE(port.read(1, 10, 10), QByteArray());
     QCOMPARE(port.read(1, 0, 0), QByteArray());
     QVERIFY(port.isOpen());
+}
+
+void tst_SerialBackend::aLongFirstWaitLooksForAStopBetweenSlices_data()
+{
+    QTest::addColumn<int>("stopAt");
+    QTest::addColumn<int>("byteAt");
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<QByteArray>("read");
+    // 300 ms in 50 ms slices: a look between each two of the six.
+    QTest::newRow("quiet line: the whole wait") << -1 << -1 << 5 << QByteArray();
+    QTest::newRow("a stop ends it at once") << 2 << -1 << 2 << QByteArray();
+    QTest::newRow("a byte during the wait is read") << -1 << 3 << 3 << QByteArray("A");
+}
+
+void tst_SerialBackend::aLongFirstWaitLooksForAStopBetweenSlices()
+{
+    QFETCH(int, stopAt);
+    QFETCH(int, byteAt);
+    QFETCH(int, checks);
+    QFETCH(QByteArray, read);
+    SystemPorts ports;
+    POSPrinter printer(ports);
+    QString path = m_pty->path();
+    QVERIFY(printer.OpenPort(path, defaultMode));
+    int looked = 0;
+    printer.setStopCheck([&] {
+        if (++looked == byteAt)
+            m_pty->write("A");
+        return looked == stopAt;
+    });
+    printer.SetTimeouts(6 * SerialBackend::WaitSliceMs, 0);
+    QCOMPARE(printer.ReadData(1), read);
+    QCOMPARE(looked, checks);
+    QVERIFY(printer.isOpen());
 }
 
 void tst_SerialBackend::reopeningAnOpenPortAppliesNewSettingsAndKeepsInput()

@@ -24,11 +24,13 @@ private Q_SLOTS:
     void helpOpensTheMacroDocument();
     void lateAnswersAreReadWhole_data();
     void lateAnswersAreReadWhole();
+    void aDeviceGoneAsksOnceForTheWholeOperation_data();
+    void aDeviceGoneAsksOnceForTheWholeOperation();
 };
 
 namespace {
 
-enum Action { Play, Remove, RecordTwice, Query, Clear, Transfer };
+enum Action { Play, Remove, RecordTwice, Query, Clear, Transfer, Program, RecordEnd };
 
 // A printer that passed the product check: it answers the product query and the directory
 // query.
@@ -372,6 +374,139 @@ void tst_MacroManager::lateAnswersAreReadWhole()
     p.t.terminal.printer().SetTimeouts(10, 10);
     p.manager().MacroQuery_Click();
     QCOMPARE(p.manager().controls().macroStatus, QStringLiteral("120   U     Demo\n"));
+}
+
+void tst_MacroManager::aDeviceGoneAsksOnceForTheWholeOperation_data()
+{
+    QTest::addColumn<int>("action");
+    // How many of the operation's writes reach the printer before the device goes.
+    QTest::addColumn<int>("goneAfter");
+    QTest::addColumn<bool>("comesBack");
+    QTest::addColumn<QStringList>("writes");
+    const QString demo = hex("Demo");
+    const struct
+    {
+        const char *name;
+        Action action;
+        int goneAfter;
+        QStringList writes;
+    } operations[] = {
+        {"Macros > Program, gone before it", Program, 0, {"0515", "0517"}},
+        // The product query's answer went with the device: the reopened port is asked again.
+        {"Macros > Program, gone after the product query", Program, 1, {"0515", "0515", "0517"}},
+        {"play", Play, 0, {"1b1f72" + demo + "00"}},
+        {"remove, gone before it", Remove, 0, {"1b1f64" + demo + "00", "0517"}},
+        {"remove, gone before its refresh", Remove, 1, {"1b1f64" + demo + "00", "0517"}},
+        {"record end", RecordEnd, 0, {"1b1f65" + demo + "00", "0517"}},
+        {"query with Print Query, gone after the listing",
+         Query,
+         1,
+         {"0517", "1b1f71" + demo + "00"}},
+        {"clear Extended Store", Clear, 0, {"1b1f6645585400", "0517"}},
+        {"transfer to Extended Store", Transfer, 0, {"1b1f7400", "0517"}},
+    };
+    for (const auto &o : operations) {
+        QTest::addRow("%s, OK once it is back", o.name)
+            << int(o.action) << o.goneAfter << true << o.writes;
+        QTest::addRow("%s, Cancel", o.name)
+            << int(o.action) << o.goneAfter << false << o.writes.mid(0, o.goneAfter);
+    }
+}
+
+void tst_MacroManager::aDeviceGoneAsksOnceForTheWholeOperation()
+{
+    QFETCH(int, action);
+    QFETCH(int, goneAfter);
+    QFETCH(bool, comesBack);
+    QFETCH(QStringList, writes);
+    MacroPrinter p;
+    ScriptedLine &line = p.t.line();
+    const auto pull = [&line] {
+        line.open = false;
+        line.lost = true;
+        line.canOpen = false;
+        // What the device held went with it.
+        line.pending.clear();
+    };
+    if (action != Program) {
+        QVERIFY(p.enter());
+        p.manager().input().prtQuery = action == Query;
+        if (action == RecordEnd)
+            p.t.session.macroOperation(&MacroManager::MacroRecord_Click);
+    }
+    p.writesAtLoad = line.writes.size();
+    p.sleepsAtLoad = p.t.pacer.sleeps.size();
+    int written = 0;
+    const auto answerer = line.onWrite;
+    line.onWrite = [&](const QByteArray &bytes) {
+        answerer(bytes);
+        if (++written == goneAfter)
+            pull();
+    };
+    if (goneAfter == 0)
+        pull();
+    const QString unable = QStringLiteral("Unable to output data. Press OK to continue.");
+    qsizetype sleepsAtQuestion = -1;
+    p.t.op.onMessage = [&](const TestOperator::Shown &shown) {
+        if (shown.text != unable)
+            return;
+        sleepsAtQuestion = p.t.pacer.sleeps.size();
+        if (comesBack)
+            line.canOpen = true;
+    };
+    // The Extended Store confirmation first, then the question.
+    p.t.op.answers = {comesBack ? Operator::Answer::Ok : Operator::Answer::Cancel};
+    if (action == Clear || action == Transfer)
+        p.t.op.answers.prepend(Operator::Answer::Ok);
+
+    switch (Action(action)) {
+    case Program:
+        QVERIFY(p.t.session.DoMacros_Click());
+        break;
+    case Play:
+        QVERIFY(p.t.session.macroOperation(&MacroManager::MacroPlay_Click));
+        break;
+    case Remove:
+        QVERIFY(p.t.session.macroOperation(&MacroManager::MacroDel_Click));
+        break;
+    case RecordEnd:
+        QVERIFY(p.t.session.macroOperation(&MacroManager::MacroRecord_Click));
+        break;
+    case Query:
+        QVERIFY(p.t.session.macroOperation(&MacroManager::MacroQuery_Click));
+        break;
+    case Clear:
+        QVERIFY(p.t.session.macroOperation(&MacroManager::Clearext_Click));
+        break;
+    case Transfer:
+        QVERIFY(p.t.session.macroOperation(&MacroManager::Transfer_Click));
+        break;
+    default:
+        QFAIL("not an operation of this table");
+    }
+
+    // One question with the cause above it, whatever is left of the operation.
+    QCOMPARE(p.t.op.texts().filter(unable).size(), 1);
+    QCOMPARE(p.t.op.texts().size(), action == Clear || action == Transfer ? 2 : 1);
+    QCOMPARE(p.t.transcript.count(QStringLiteral("** Port COM1: refused by the test **")), 1);
+    // OK: every byte once, in order; Cancel: nothing more, and no wait after the question.
+    QCOMPARE(p.writes(), writes);
+    QVERIFY(!p.t.session.busy());
+    const bool loaded = p.manager().isLoaded();
+    if (comesBack) {
+        QVERIFY(line.open);
+        QVERIFY(loaded);
+        QCOMPARE(p.manager().controls().messageLine.contains(QStringLiteral("Not sent")), false);
+    } else {
+        QCOMPARE(p.t.pacer.sleeps.size(), sleepsAtQuestion);
+        QCOMPARE(loaded, action != Program);
+        if (action == Program)
+            QVERIFY(!p.t.terminal.MacroMode && !p.t.terminal.PortOpen);
+        else if (action != Clear && action != Transfer && goneAfter == 0)
+            QVERIFY2(p.manager().controls().messageLine.contains(
+                         QStringLiteral("Not sent: Port COM1: refused by the test")),
+                     qPrintable(p.manager().controls().messageLine));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_MacroManager)

@@ -2,10 +2,18 @@
 #include "script/ScriptRunner.h"
 #include "support/PtyMaster.h"
 #include "support/SystemPortTerminal.h"
+#include "support/TestOperator.h"
+#include "support/TestPacer.h"
+#include "terminal/CommandSender.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,6 +30,8 @@ private Q_SLOTS:
     void anOpenThatFailsNamesTheCause();
     void aDeviceGoneMidScriptAsksOnce_data();
     void aDeviceGoneMidScriptAsksOnce();
+    void aDeviceGoneInTheMiddleOfALargeWrite_data();
+    void aDeviceGoneInTheMiddleOfALargeWrite();
     void anAnswerCutOffByAHangUpSaysSo();
     void autoReconnectReopensALostPortAtTheNextOperation_data();
     void autoReconnectReopensALostPortAtTheNextOperation();
@@ -150,6 +160,136 @@ void tst_PortFaults::aDeviceGoneMidScriptAsksOnce()
         QCOMPARE(f.pacer.sleeps.count(10), 1);
     }
     QVERIFY(!f.core.session.busy());
+}
+
+namespace {
+
+// 8-byte records "%07X\n" numbered from 0: any piece of the block says where it came from.
+QByteArray numberedBlock(int records)
+{
+    QByteArray block;
+    block.reserve(records * 8);
+    for (int i = 0; i < records; ++i)
+        block += QByteArray::number(i, 16).toUpper().rightJustified(7, '0') + '\n';
+    return block;
+}
+
+// The far end reading on a thread of its own while the program writes: until it has
+// hangUpAfter bytes and then hangs up (0: until stopped).
+class FarEnd
+{
+public:
+    FarEnd(PtyMaster &line, qsizetype hangUpAfter)
+        : m_thread([this, &line, hangUpAfter] {
+            while (!m_stop && (hangUpAfter == 0 || m_got.size() < hangUpAfter)) {
+                const qsizetype want = hangUpAfter == 0 ? 4096 : hangUpAfter - m_got.size();
+                const QByteArray part = line.read(qMin<qsizetype>(want, 4096), 20);
+                const std::lock_guard lock(m_mutex);
+                m_got += part;
+            }
+            if (hangUpAfter > 0)
+                line.close();
+        })
+    {
+    }
+    ~FarEnd() { stop(); }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    QByteArray got()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_got;
+    }
+
+private:
+    std::mutex m_mutex;
+    QByteArray m_got;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+void tst_PortFaults::aDeviceGoneInTheMiddleOfALargeWrite_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<bool>("comesBack");
+    QTest::newRow("Send Script of a print file, OK once it is back") << "script" << true;
+    QTest::newRow("Send Script of a print file, Cancel") << "script" << false;
+    // What Send Command and a script's packets go through, with one block of it all.
+    QTest::newRow("Send_Data of one block, OK once it is back") << "block" << true;
+}
+
+void tst_PortFaults::aDeviceGoneInTheMiddleOfALargeWrite()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, comesBack);
+    const QByteArray block = numberedBlock(512 * 1024 / 8);
+    QTemporaryDir dir;
+    const QString printFile = dir.filePath(QStringLiteral("block.prn"));
+    QFile file(printFile);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(block);
+    file.close();
+    // A pseudo-terminal never comes back under its own name: a link that the test points at
+    // a new one stands for the device path that returns.
+    const QString link = dir.filePath(QStringLiteral("printer"));
+    QVERIFY(QFile::link(m_pty->path(), link));
+
+    Fixture f(link);
+    // The far end takes a third of the block and goes away while the program writes on.
+    const qsizetype hangUpAfter = block.size() / 3;
+    FarEnd first(*m_pty, hangUpAfter);
+    PtyMaster back;
+    QVERIFY(back.isValid());
+    std::unique_ptr<FarEnd> second;
+    f.op.onMessage = [&](const TestOperator::Shown &) {
+        if (!comesBack)
+            return;
+        QFile::remove(link);
+        QFile::link(back.path(), link);
+        second = std::make_unique<FarEnd>(back, 0);
+    };
+    f.op.answers = {comesBack ? Operator::Answer::Ok : Operator::Answer::Cancel};
+    if (how == QLatin1String("script")) {
+        f.core.terminal.input().fileName = printFile;
+        QVERIFY(f.core.session.SendScript_Click());
+    } else {
+        f.core.terminal.preparePort();
+        QCOMPARE(f.core.terminal.commands().Send_Data(block), QByteArray());
+    }
+
+    first.stop();
+    const QByteArray before = first.got();
+    QCOMPARE(before.size(), hangUpAfter);
+    QCOMPARE(before, block.left(before.size()));
+    QCOMPARE(f.op.texts(), QStringList{"Unable to output data. Press OK to continue."});
+    const QString gone = QStringLiteral("** Port %1: the device %1 was disconnected").arg(link);
+    QVERIFY2(f.transcript.contains(gone), qPrintable(f.transcript.right(2000)));
+    QCOMPARE(f.transcript.count(QStringLiteral("** Port ")), 1);
+    if (!comesBack) {
+        QCOMPARE(back.read(1, 100), QByteArray());
+        return;
+    }
+    // Everything the program wrote has left it; the far end reads until the block's last
+    // record has come.
+    const QDeadlineTimer deadline(20000);
+    while (!second->got().endsWith(block.right(8)) && !deadline.hasExpired())
+        QTest::qWait(10);
+    second->stop();
+    const QByteArray after = second->got();
+    // The rest arrives whole and in order, and nothing twice: the second connection starts
+    // at or after the point where the first one stopped. What the kernel held for the first
+    // far end when it hung up (the pty's buffer, at most some 64 KiB) is lost by the kernel,
+    // not by the program, and cannot be sent again: it counted as written.
+    QCOMPARE(after, block.right(after.size()));
+    const qsizetype lost = block.size() - before.size() - after.size();
+    QVERIFY2(lost >= 0, qPrintable(QStringLiteral("%1 bytes doubled").arg(-lost)));
+    QVERIFY2(lost <= 128 * 1024, qPrintable(QStringLiteral("%1 bytes lost").arg(lost)));
 }
 
 void tst_PortFaults::anAnswerCutOffByAHangUpSaysSo()

@@ -15,6 +15,7 @@ public:
         m_line.calls.append(QStringLiteral("open ") + mode);
         ++m_line.opens;
         m_line.open = m_line.canOpen;
+        m_line.lost = false;
         return m_line.open;
     }
     void close() override
@@ -44,24 +45,40 @@ public:
     }
     QByteArray read(int count, int firstWaitMs, int gapMs) override
     {
-        m_line.calls.append(QStringLiteral("read %1 %2 %3").arg(count).arg(firstWaitMs).arg(gapMs));
-        if (m_line.pending.isEmpty() && m_line.onWait)
-            m_line.onWait(firstWaitMs);
-        if (m_line.pending.isEmpty() && m_line.onEmptyRead)
-            m_line.onEmptyRead();
-        const qsizetype limit =
-            m_line.readLimit < 0 ? count : qMin<qsizetype>(count, m_line.readLimit);
-        const QByteArray part = m_line.pending.left(limit);
-        m_line.pending.remove(0, part.size());
-        return part;
+        int slicedAfter = 0;
+        return readFor(count, firstWaitMs, gapMs, false, slicedAfter);
+    }
+    QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs) override
+    {
+        return readFor(count, firstWaitMs, gapMs, true, slicedAfterMs);
     }
     void setBreak(bool on) override
     {
         m_line.calls.append(on ? QStringLiteral("break on") : QStringLiteral("break off"));
     }
     QString errorText() const override { return QStringLiteral("refused by the test"); }
+    bool lost() const override { return m_line.lost; }
 
 private:
+    QByteArray readFor(int count, int firstWaitMs, int gapMs, bool maySlice, int &slicedAfterMs)
+    {
+        m_line.calls.append(QStringLiteral("read %1 %2 %3").arg(count).arg(firstWaitMs).arg(gapMs));
+        const bool sliced = maySlice && m_line.waitSliceMs > 0 && firstWaitMs > m_line.waitSliceMs;
+        const int wait = sliced ? m_line.waitSliceMs : firstWaitMs;
+        slicedAfterMs = 0;
+        if (m_line.pending.isEmpty() && m_line.onWait)
+            m_line.onWait(wait);
+        if (m_line.pending.isEmpty() && m_line.onEmptyRead)
+            m_line.onEmptyRead();
+        const qsizetype limit =
+            m_line.readLimit < 0 ? count : qMin<qsizetype>(count, m_line.readLimit);
+        const QByteArray part = m_line.pending.left(limit);
+        m_line.pending.remove(0, part.size());
+        if (part.isEmpty() && sliced)
+            slicedAfterMs = wait;
+        return part;
+    }
+
     ScriptedLine &m_line;
 };
 

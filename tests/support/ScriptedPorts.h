@@ -29,6 +29,9 @@ struct ScriptedLine
     qint64 acceptPerWrite = -1;
     bool canOpen = true;
     bool open = false;
+    // Set by a test whose device went away while open (with open cleared); the next open
+    // clears it, as a real line's does.
+    bool lost = false;
     int opens = 0;
     int closes = 0;
     // Runs after every write with the bytes taken, for a printer that answers.
@@ -39,6 +42,10 @@ struct ScriptedLine
     // its first byte: a printer whose answer comes later queues it here (and advances a
     // virtual clock by the time the read waited).
     std::function<void(int firstWaitMs)> onWait;
+    // When set, a sliced read waits at most this long for its first byte and, finding
+    // nothing, reports that it cut its wait short, as the serial line does (onWait is given
+    // the slice); 0 waits the whole time in one read.
+    int waitSliceMs = 0;
 };
 
 class ScriptedPorts : public PortProvider

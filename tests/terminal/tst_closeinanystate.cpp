@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +18,8 @@ class tst_CloseInAnyState : public QObject
 private Q_SLOTS:
     void closingEndsTheRunningOperation_data();
     void closingEndsTheRunningOperation();
+    void aCloseEndsAWaitOrAWriteAtItsNextSlice_data();
+    void aCloseEndsAWaitOrAWriteAtItsNextSlice();
     void escapeOrBreakEndsAnEndlessAnswer_data();
     void escapeOrBreakEndsAnEndlessAnswer();
 };
@@ -121,6 +124,70 @@ void tst_CloseInAnyState::closingEndsTheRunningOperation()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), f.t.transcript.toLatin1());
     QVERIFY(!f.t.line().open);
+}
+
+void tst_CloseInAnyState::aCloseEndsAWaitOrAWriteAtItsNextSlice_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<int>("closeAtMs");
+    QTest::addColumn<qint64>("endMs");
+    QTest::addColumn<int>("bytesSent");
+    // Without a close the waits are what they always were.
+    QTest::newRow("first-byte wait, no close: the whole second")
+        << "first byte" << -1 << qint64(1000) << 0;
+    QTest::newRow("first-byte wait") << "first byte" << 300 << qint64(300) << 0;
+    QTest::newRow("no close: a stalled line gives up after 20 tries")
+        << "stalled" << -1 << qint64(2000) << 0;
+    QTest::newRow("stalled write") << "stalled" << 300 << qint64(300) << 0;
+    QTest::newRow("slow write of a large block") << "slow" << 300 << qint64(300) << 30;
+}
+
+void tst_CloseInAnyState::aCloseEndsAWaitOrAWriteAtItsNextSlice()
+{
+    QFETCH(QString, what);
+    QFETCH(int, closeAtMs);
+    QFETCH(qint64, endMs);
+    QFETCH(int, bytesSent);
+    Fixture f;
+    ScriptedLine &line = f.t.line();
+    TestPacer &clock = f.t.pacer;
+    f.t.terminal.input().autoQuery = false;
+    f.t.op.answers = {Operator::Answer::Cancel};
+    // The serial line's slices: a read waits 50 ms for a first byte that never comes, a write
+    // waits 100 ms for room (stalled) or takes a little in 100 ms (slow).
+    line.waitSliceMs = 50;
+    line.onWait = [&](int waitMs) { clock.advance(waitMs); };
+    line.acceptPerWrite = what == QLatin1String("slow") ? 10 : 0;
+    line.onWrite = [&](const QByteArray &) { clock.advance(100); };
+    qsizetype callsAtClose = -1;
+    f.t.pacer.onEvents = [&](int) {
+        if (closeAtMs >= 0 && callsAtClose < 0 && clock.elapsedMs >= closeAtMs) {
+            callsAtClose = line.calls.size();
+            f.window.close();
+        }
+    };
+
+    if (what == QLatin1String("first byte")) {
+        f.button("Getresp")->click();
+    } else {
+        f.window.findChild<QComboBox *>(QStringLiteral("SendInfo"))
+            ->setEditText(QString(1000, QLatin1Char('A')));
+        f.button("SendCommand")->click();
+    }
+
+    QCOMPARE(clock.elapsedMs, endMs);
+    QCOMPARE(line.received.size(), bytesSent);
+    QVERIFY(!f.t.session.busy());
+    if (closeAtMs < 0) {
+        QCOMPARE(f.ended, 0);
+        return;
+    }
+    QCOMPARE(f.ended, 1);
+    // Nothing more was read or written once the close came, and nobody was asked.
+    const QStringList after = line.calls.mid(callsAtClose);
+    QVERIFY2(after.filter(QRegularExpression(QStringLiteral("^(read|write) "))).isEmpty(),
+             qPrintable(after.join(QLatin1Char(','))));
+    QVERIFY(f.t.op.shown.isEmpty());
 }
 
 void tst_CloseInAnyState::escapeOrBreakEndsAnEndlessAnswer_data()
