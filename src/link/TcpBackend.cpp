@@ -171,11 +171,26 @@ qint64 TcpBackend::write(const QByteArray &data)
 
 QByteArray TcpBackend::read(int count, int firstWaitMs, int gapMs)
 {
+    int slicedAfterMs = 0;
+    return readFor(count, firstWaitMs, gapMs, qMax(0, firstWaitMs), slicedAfterMs);
+}
+
+QByteArray TcpBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
+{
+    return readFor(count, firstWaitMs, gapMs, SerialBackend::WaitSliceMs, slicedAfterMs);
+}
+
+QByteArray TcpBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
+                               int &slicedAfterMs)
+{
     QByteArray got;
+    slicedAfterMs = 0;
     if (!isOpen() || count <= 0)
         return got;
-    // The same waits as on a serial line (see SerialBackend::read).
-    QDeadlineTimer deadline(qMax(0, firstWaitMs));
+    // The same waits as on a serial line (see SerialBackend::readFor).
+    const int firstWait = qMax(0, firstWaitMs);
+    const int slice = qMin(firstWait, sliceMs);
+    QDeadlineTimer deadline(slice);
     QDeadlineTimer whole = QDeadlineTimer::Forever;
     for (;;) {
         const qsizetype before = got.size();
@@ -197,6 +212,8 @@ QByteArray TcpBackend::read(int count, int firstWaitMs, int gapMs)
     // The last bytes before the printer closed the connection.
     if (got.size() < count)
         got += takeCarried(count - got.size());
+    if (got.isEmpty() && isOpen() && slice < firstWait)
+        slicedAfterMs = slice;
     return got;
 }
 

@@ -29,6 +29,7 @@ public:
     void setFlowControl(int) override {}
     qint64 write(const QByteArray &data) override;
     QByteArray read(int count, int firstWaitMs, int gapMs) override;
+    QByteArray readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs) override;
     void setBreak(bool) override {}
     QString errorText() const override { return m_error; }
     bool lost() const override { return m_lost; }
@@ -36,6 +37,8 @@ public:
     const TcpAddress &address() const { return m_address; }
 
 private:
+    // A read whose first wait ends after sliceMs at most when nothing came (see readSliced).
+    QByteArray readFor(int count, int firstWaitMs, int gapMs, int sliceMs, int &slicedAfterMs);
     bool connectToPrinter();
     // The reason a connection could not be made, in words for a technician.
     QString connectFailure() const;

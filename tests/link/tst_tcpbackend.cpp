@@ -1,3 +1,4 @@
+#include "link/SerialBackend.h"
 #include "link/SystemPorts.h"
 #include "link/TcpBackend.h"
 
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void namesWhyAConnectionFails();
     void aWriteReportsWhatTheConnectionTook();
     void anAnswerThatCameBeforeACloseIsReadAfterTheNextOpen();
+    void aLongFirstWaitLooksForAStopBetweenSlices();
     void thePrinterClosingTheConnectionIsALoss_data();
     void thePrinterClosingTheConnectionIsALoss();
 };
@@ -245,6 +247,29 @@ void tst_TcpBackend::anAnswerThatCameBeforeACloseIsReadAfterTheNextOpen()
     QVERIFY(backend.open(Mode));
     QVERIFY(printer.accept());
     QCOMPARE(backend.read(2, 1000, 10), QByteArray("\x06\x08"));
+}
+
+// The terminal looks for a close request between the slices of the wait for an answer's
+// first byte; a byte that comes ends the wait as before.
+void tst_TcpBackend::aLongFirstWaitLooksForAStopBetweenSlices()
+{
+    Listener printer;
+    TcpBackend backend(printer.address());
+    QVERIFY(backend.open(Mode));
+    QTcpSocket *far = printer.accept();
+    QVERIFY(far);
+    int slicedAfterMs = -1;
+    QCOMPARE(backend.readSliced(2, 1000, 10, slicedAfterMs), QByteArray());
+    QCOMPARE(slicedAfterMs, SerialBackend::WaitSliceMs);
+    far->write("\x06\x08");
+    QVERIFY(far->waitForBytesWritten(DeadlineMs));
+    QByteArray got;
+    const QDeadlineTimer deadline(DeadlineMs);
+    do
+        got = backend.readSliced(2, 1000, 10, slicedAfterMs);
+    while (got.isEmpty() && slicedAfterMs > 0 && !deadline.hasExpired());
+    QCOMPARE(got, QByteArray("\x06\x08"));
+    QCOMPARE(slicedAfterMs, 0);
 }
 
 void tst_TcpBackend::thePrinterClosingTheConnectionIsALoss_data()
