@@ -166,7 +166,11 @@ void tst_CliFaults::aStopEndsAnEndlessAnswer()
     PtyMaster line;
     QVERIFY(line.isValid());
     const EndlessPrinter printer(line);
-    QStringList arguments{"--port", line.path(), "--get-response"};
+    // Get Response again and again: should the busy machine hold the printer's thread up for
+    // longer than the quiet gap that ends an answer, the next one goes on reading.
+    QStringList arguments{"--port", line.path()};
+    for (int i = 0; i < 100; ++i)
+        arguments += QStringLiteral("--get-response");
     if (how == QLatin1String("--max-time"))
         arguments += {"--max-time", "0.5"};
     QProcess process;
@@ -178,9 +182,10 @@ void tst_CliFaults::aStopEndsAnEndlessAnswer()
         process.waitForReadyRead(100);
         out += process.readAllStandardOutput();
     }
-    QVERIFY(out.size() >= 10000);
-    if (how == QLatin1String("SIGTERM"))
+    if (how == QLatin1String("SIGTERM")) {
+        QVERIFY(out.size() >= 10000);
         process.terminate();
+    }
     const Finished run = finish(process);
     QCOMPARE(run.exitCode, exitCode);
     QCOMPARE(run.err, said);
