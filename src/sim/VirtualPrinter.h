@@ -91,7 +91,8 @@ private:
     void reset();
     QByteArray directory() const;
     const Macro *findMacro(const QByteArray &name) const;
-    void understood(const QString &description);
+    // Reports a command carried out; describe() gives its description.
+    template<typename Describe> void understood(Describe describe);
 
     QString m_model = QStringLiteral("CV4200");
     bool m_coverOpen = false;
