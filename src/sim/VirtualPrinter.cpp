@@ -226,7 +226,8 @@ void VirtualPrinter::statusQuery(quint8 item)
             .arg(item, 2, 16, QLatin1Char('0'))
             .arg(good ? QLatin1String("ACK") : QLatin1String("NAK"));
     });
-    Q_EMIT answered(QByteArray(1, good ? ACK : NAK) + char(item));
+    const char answer[] = {good ? ACK : NAK, char(item)};
+    Q_EMIT answered(QByteArray(answer, 2));
 }
 
 void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
@@ -353,8 +354,15 @@ void VirtualPrinter::data(QByteArrayView bytes)
 
 void VirtualPrinter::flushPrint()
 {
-    if (!m_printRun.isEmpty())
-        print(std::exchange(m_printRun, {}));
+    if (m_printRun.isEmpty())
+        return;
+    QByteArray run = std::exchange(m_printRun, {});
+    print(run);
+    // The buffer takes the next run unless printing kept it: one allocation less per write.
+    if (m_printRun.isNull() && run.isDetached()) {
+        run.resize(0);
+        m_printRun = std::move(run);
+    }
 }
 
 void VirtualPrinter::print(const QByteArray &bytes)
@@ -380,9 +388,19 @@ void VirtualPrinter::print(const QByteArray &bytes)
 
 void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
+    // Plain text, the usual run, is its own paper text: shared rather than copied.
+    qsizetype plain = 0;
+    while (!m_skipNext && plain < bytes.size() &&
+           (bytes.at(plain) == '\n' || isPrintable(quint8(bytes.at(plain)))))
+        ++plain;
     QByteArray text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
+    if (plain == bytes.size()) {
+        text = bytes;
+    } else {
+        text.reserve(bytes.size());
+        text.append(bytes.constData(), plain);
+    }
+    for (const char byte : QByteArrayView(bytes).sliced(plain)) {
         const quint8 b = quint8(byte);
         if (m_skipNext)
             m_skipNext = false;
@@ -435,12 +453,15 @@ void VirtualPrinter::reportDropped()
 
 QByteArray VirtualPrinter::directory() const
 {
+    // Each line: the size left-aligned in six columns, the store letter in six, the name.
     QByteArray listing;
     for (const Macro &m : m_macros) {
-        const QString line = QStringLiteral("%1 %2 ")
-                                 .arg(m.data.size(), -6)
-                                 .arg(m.store == Store::User ? QChar(u'U') : QChar(u'E'), -6);
-        listing += line.toLatin1() + m.name + "\r\n";
+        const QByteArray size = QByteArray::number(m.data.size());
+        listing += size;
+        listing.append(qMax<qsizetype>(0, 6 - size.size()), ' ');
+        listing += m.store == Store::User ? " U      " : " E      ";
+        listing += m.name;
+        listing += "\r\n";
     }
     return listing;
 }
