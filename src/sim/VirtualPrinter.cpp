@@ -2,6 +2,8 @@
 
 #include <QMetaMethod>
 
+#include <charconv>
+
 namespace {
 
 constexpr char ENQ = 0x05;
@@ -26,7 +28,7 @@ bool isPrintable(quint8 byte)
     return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0;
 }
 
-QString quoted(const QByteArray &name)
+QString quoted(QByteArrayView name)
 {
     return QLatin1Char('"') + QString::fromLatin1(name) + QLatin1Char('"');
 }
@@ -157,7 +159,7 @@ void VirtualPrinter::take(char byte)
     case Parse::Argument:
         if (byte == 0) {
             m_state = Parse::Idle;
-            macroCommand(m_letter, m_command.mid(3));
+            macroCommand(m_letter, QByteArrayView(m_command).sliced(3));
             return;
         }
         m_command += byte;
@@ -230,7 +232,7 @@ void VirtualPrinter::statusQuery(quint8 item)
     Q_EMIT answered(QByteArray(answer, 2));
 }
 
-void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
+void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
 {
     flushPrint();
     switch (letter) {
@@ -238,7 +240,8 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         understood([&] { return QStringLiteral("start silent recording ") + quoted(argument); });
         m_recording = true;
         m_recordPrinting = false;
-        m_recordingName = argument;
+        m_recordingName.resize(0); // the last name's buffer, unless something kept it
+        m_recordingName += argument;
         m_awaitingName = false;
         m_recorded.clear();
         Q_EMIT stateChanged();
@@ -250,7 +253,7 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         }
         understood([&] { return QStringLiteral("end recording ") + quoted(argument); });
         m_recording = false;
-        storeMacro(argument, m_recorded);
+        storeMacro(argument.toByteArray(), m_recorded);
         Q_EMIT stateChanged();
         return;
     case 'm':
@@ -260,7 +263,7 @@ void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
         }
         understood([&] { return QStringLiteral("name recording ") + quoted(argument); });
         m_awaitingName = false;
-        storeMacro(argument, m_recorded);
+        storeMacro(argument.toByteArray(), m_recorded);
         return;
     case 'r':
         if (const Macro *macro = findMacro(argument)) {
@@ -396,18 +399,22 @@ void VirtualPrinter::feedPaper(const QByteArray &bytes)
     QByteArray text;
     if (plain == bytes.size()) {
         text = bytes;
-    } else {
+    } else if (plain > 0) {
         text.reserve(bytes.size());
         text.append(bytes.constData(), plain);
     }
     for (const char byte : QByteArrayView(bytes).sliced(plain)) {
         const quint8 b = quint8(byte);
-        if (m_skipNext)
+        if (m_skipNext) {
             m_skipNext = false;
-        else if (b == 0x1B || b == 0x1C || b == 0x1D)
+        } else if (b == 0x1B || b == 0x1C || b == 0x1D) {
             m_skipNext = true;
-        else if (b == '\n' || isPrintable(b))
+        } else if (b == '\n' || isPrintable(b)) {
+            // Room is made once the run turns out to print anything.
+            if (text.capacity() == 0)
+                text.reserve(bytes.size());
             text += byte;
+        }
     }
     m_paperRaw += bytes;
     m_paperText += text;
@@ -456,9 +463,10 @@ QByteArray VirtualPrinter::directory() const
     // Each line: the size left-aligned in six columns, the store letter in six, the name.
     QByteArray listing;
     for (const Macro &m : m_macros) {
-        const QByteArray size = QByteArray::number(m.data.size());
-        listing += size;
-        listing.append(qMax<qsizetype>(0, 6 - size.size()), ' ');
+        char digits[24];
+        const auto size = std::to_chars(digits, digits + sizeof digits, m.data.size());
+        listing.append(digits, size.ptr - digits);
+        listing.append(qMax<qsizetype>(0, 6 - (size.ptr - digits)), ' ');
         listing += m.store == Store::User ? " U      " : " E      ";
         listing += m.name;
         listing += "\r\n";
@@ -466,7 +474,7 @@ QByteArray VirtualPrinter::directory() const
     return listing;
 }
 
-const VirtualPrinter::Macro *VirtualPrinter::findMacro(const QByteArray &name) const
+const VirtualPrinter::Macro *VirtualPrinter::findMacro(QByteArrayView name) const
 {
     for (const Store store : {Store::User, Store::Extended}) {
         for (const Macro &m : m_macros) {
