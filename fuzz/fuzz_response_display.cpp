@@ -11,10 +11,10 @@
 
 namespace {
 
-QString rendered(const QByteArray &answer, DisplayMode mode)
+// The texts of the bytes one at a time, joined: the start of the whole answer's text.
+QString byteByByte(const QByteArray &answer, DisplayMode mode)
 {
     QString text;
-    text.reserve(answer.size() * 5);
     for (const char b : answer)
         text += receivedByteText(static_cast<quint8>(b), mode);
     return text;
@@ -68,20 +68,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray answer = fuzzBytes(data, size);
 
     // Dec and Hex mode show one number group per byte, and nothing else.
-    const QString dec = rendered(answer, DisplayMode::Dec);
+    const QString dec = receivedText(answer, DisplayMode::Dec);
     FUZZ_CHECK(groupValues(dec, 10) == answer);
-    const QString hex = rendered(answer, DisplayMode::Hex);
+    const QString hex = receivedText(answer, DisplayMode::Hex);
     FUZZ_CHECK(groupValues(hex, 16) == answer);
     // What Dec mode shows of the first bytes, typed as a command, sends them again; Hex mode
     // the same with an "x" in each group.
     const QByteArray head = answer.left(8);
-    FUZZ_CHECK(typedBack(rendered(head, DisplayMode::Dec)) == head);
-    FUZZ_CHECK(typedBack(rendered(head, DisplayMode::Hex).replace(u'<', QLatin1String("<x"))) ==
+    FUZZ_CHECK(typedBack(receivedText(head, DisplayMode::Dec)) == head);
+    FUZZ_CHECK(typedBack(receivedText(head, DisplayMode::Hex).replace(u'<', QLatin1String("<x"))) ==
                head);
 
     // Normal mode shows plain ASCII: control bytes by name, bytes above 127 by value, a line
     // feed as a line break and a carriage return as nothing.
-    const QString normal = rendered(answer, DisplayMode::Normal);
+    const QString normal = receivedText(answer, DisplayMode::Normal);
+    FUZZ_CHECK(normal.startsWith(byteByByte(head, DisplayMode::Normal)));
     qsizetype lineFeeds = 0;
     for (const char b : answer)
         lineFeeds += b == '\n' ? 1 : 0;

@@ -80,6 +80,18 @@ public:
     Received received;
 };
 
+// The virtual clock, read in milliseconds without a date conversion: the default reads them
+// through now(), whose local-time conversion costs more than the write it times. The value
+// is the same.
+class FuzzPacer : public TestPacer
+{
+public:
+    qint64 elapsedMs() override { return m_startMs + TestPacer::elapsedMs; }
+
+private:
+    const qint64 m_startMs = start.toMSecsSinceEpoch();
+};
+
 struct Outcome
 {
     Received received;
@@ -118,7 +130,7 @@ Outcome run(const QString &script, const char *packetSize, bool echo, const QStr
 {
     HashingPorts ports;
     TestOperator op;
-    TestPacer pacer;
+    FuzzPacer pacer;
     CoreWiring core(ports, op, pacer, pacer);
     Terminal &terminal = core.terminal;
     Outcome out;

@@ -31,6 +31,17 @@ int digitArgument(int n)
 
 } // namespace
 
+// The text is only made the first time, and only when something reads the trace.
+template<typename Describe>
+void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
+{
+    if (m_traced.contains(head))
+        return;
+    m_traced.insert(head);
+    if (m_trace)
+        m_trace(describe());
+}
+
 ReceiptRenderer::ReceiptRenderer(PaperFormat format)
     : m_format(format)
 {
@@ -74,10 +85,11 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
             const qsizetype length = ReceiptCommands::length(p + i, n - i);
             if (length < 0) {
                 if (-length > MaxCollected) {
-                    traceOnce(QByteArray(p + i, qMin<qsizetype>(n - i, 3)),
-                              QStringLiteral("skipped %1: %2 bytes, too long to print")
-                                  .arg(ReceiptCommands::name(QByteArray(p + i, 2)))
-                                  .arg(-length));
+                    traceOnce(QByteArray(p + i, qMin<qsizetype>(n - i, 3)), [&] {
+                        return QStringLiteral("skipped %1: %2 bytes, too long to print")
+                            .arg(ReceiptCommands::name(QByteArray(p + i, 2)))
+                            .arg(-length);
+                    });
                     m_skip = -length - (n - i);
                     return;
                 }
@@ -110,9 +122,11 @@ void ReceiptRenderer::execute(const char *p, qsizetype length)
         done = true; // a lone DLE is a control byte like any other
     if (!done) {
         const QByteArray head(p, length > 2 && (p[1] == '(' || p[1] == '8') ? 3 : 2);
-        traceOnce(head, QStringLiteral("skipped %1 (%2 bytes): not printed")
-                            .arg(ReceiptCommands::name(head))
-                            .arg(length));
+        traceOnce(head, [&] {
+            return QStringLiteral("skipped %1 (%2 bytes): not printed")
+                .arg(ReceiptCommands::name(head))
+                .arg(length);
+        });
     }
 }
 
@@ -447,15 +461,6 @@ void ReceiptRenderer::reset()
     m_qrModuleSize = 3;
     m_qrErrorLevel = 0;
     m_qrData.clear();
-}
-
-void ReceiptRenderer::traceOnce(const QByteArray &head, const QString &text)
-{
-    if (m_traced.contains(head))
-        return;
-    m_traced.insert(head);
-    if (m_trace)
-        m_trace(text);
 }
 
 void ReceiptRenderer::refuse(const QString &text)

@@ -47,7 +47,8 @@ private:
     void addCentredText(const QByteArray &text, int left, int width);
     int alignedX(int width) const;
     void reset();
-    void traceOnce(const QByteArray &head, const QString &text);
+    // Tells the trace describe() the first time a command head comes.
+    template<typename Describe> void traceOnce(const QByteArray &head, Describe describe);
     void refuse(const QString &text);
 
     TextRun look() const;

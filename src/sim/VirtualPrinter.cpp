@@ -1,5 +1,9 @@
 #include "sim/VirtualPrinter.h"
 
+#include <QMetaMethod>
+
+#include <charconv>
+
 namespace {
 
 constexpr char ENQ = 0x05;
@@ -24,12 +28,21 @@ bool isPrintable(quint8 byte)
     return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0;
 }
 
-QString quoted(const QByteArray &name)
+QString quoted(QByteArrayView name)
 {
     return QLatin1Char('"') + QString::fromLatin1(name) + QLatin1Char('"');
 }
 
 } // namespace
+
+// The description is only made when something shows it: most commands are carried out with
+// no trace open, and formatting each one would cost more than the command.
+template<typename Describe> void VirtualPrinter::understood(Describe describe)
+{
+    static const QMetaMethod signal = QMetaMethod::fromSignal(&VirtualPrinter::commandUnderstood);
+    if (isSignalConnected(signal))
+        Q_EMIT commandUnderstood(describe());
+}
 
 VirtualPrinter::VirtualPrinter(QObject *parent)
     : QObject(parent)
@@ -99,7 +112,9 @@ void VirtualPrinter::take(char byte)
     switch (m_state) {
     case Parse::Idle:
         if (byte == ENQ || byte == ESC) {
-            m_command = QByteArray(1, byte);
+            // The command so far, in the same buffer each time.
+            m_command.resize(0);
+            m_command += byte;
             m_state = byte == ENQ ? Parse::Enq : Parse::Esc;
         } else {
             data(QByteArrayView(&byte, 1));
@@ -110,7 +125,7 @@ void VirtualPrinter::take(char byte)
         if (quint8(byte) == 0x15 || quint8(byte) == 0x17 || isStatusItem(quint8(byte)))
             query(quint8(byte));
         else
-            data(m_command + byte);
+            data(m_command += byte);
         return;
     case Parse::Esc:
         if (byte == US) {
@@ -121,7 +136,7 @@ void VirtualPrinter::take(char byte)
             m_state = Parse::EscG;
         } else {
             m_state = Parse::Idle;
-            data(m_command + byte);
+            data(m_command += byte);
         }
         return;
     case Parse::EscG:
@@ -129,7 +144,7 @@ void VirtualPrinter::take(char byte)
         if (byte == 0x01 || byte == 0x02)
             recordControl(byte);
         else
-            data(m_command + byte);
+            data(m_command += byte);
         return;
     case Parse::EscUs:
         if (isMacroLetter(byte)) {
@@ -138,13 +153,13 @@ void VirtualPrinter::take(char byte)
             m_state = Parse::Argument;
         } else {
             m_state = Parse::Idle;
-            data(m_command + byte);
+            data(m_command += byte);
         }
         return;
     case Parse::Argument:
         if (byte == 0) {
             m_state = Parse::Idle;
-            macroCommand(m_letter, m_command.mid(3));
+            macroCommand(m_letter, QByteArrayView(m_command).sliced(3));
             return;
         }
         m_command += byte;
@@ -161,10 +176,12 @@ void VirtualPrinter::query(quint8 item)
 {
     flushPrint();
     if (item == 0x15) {
-        understood(QStringLiteral("product query: ") + m_model);
+        understood([&] { return QStringLiteral("product query: ") + m_model; });
         Q_EMIT answered("ID CMD:" + m_model.toLatin1() + " FW1.07\r");
     } else if (item == 0x17) {
-        understood(QStringLiteral("macro directory query: %1 macros").arg(m_macros.size()));
+        understood([&] {
+            return QStringLiteral("macro directory query: %1 macros").arg(m_macros.size());
+        });
         Q_EMIT answered("\r\n" + directory());
     } else {
         statusQuery(item);
@@ -206,77 +223,85 @@ void VirtualPrinter::statusQuery(quint8 item)
         m_powerCycled = false;
         break;
     }
-    understood(QStringLiteral("status query %1: %2")
-                   .arg(item, 2, 16, QLatin1Char('0'))
-                   .arg(good ? QLatin1String("ACK") : QLatin1String("NAK")));
-    Q_EMIT answered(QByteArray(1, good ? ACK : NAK) + char(item));
+    understood([&] {
+        return QStringLiteral("status query %1: %2")
+            .arg(item, 2, 16, QLatin1Char('0'))
+            .arg(good ? QLatin1String("ACK") : QLatin1String("NAK"));
+    });
+    const char answer[] = {good ? ACK : NAK, char(item)};
+    Q_EMIT answered(QByteArray(answer, 2));
 }
 
-void VirtualPrinter::macroCommand(char letter, const QByteArray &argument)
+void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
 {
     flushPrint();
     switch (letter) {
     case 'b':
-        understood(QStringLiteral("start silent recording ") + quoted(argument));
+        understood([&] { return QStringLiteral("start silent recording ") + quoted(argument); });
         m_recording = true;
         m_recordPrinting = false;
-        m_recordingName = argument;
+        m_recordingName.resize(0); // the last name's buffer, unless something kept it
+        m_recordingName += argument;
         m_awaitingName = false;
         m_recorded.clear();
         Q_EMIT stateChanged();
         return;
     case 'e':
         if (!m_recording) {
-            understood(QStringLiteral("end recording: none active"));
+            understood([&] { return QStringLiteral("end recording: none active"); });
             return;
         }
-        understood(QStringLiteral("end recording ") + quoted(argument));
+        understood([&] { return QStringLiteral("end recording ") + quoted(argument); });
         m_recording = false;
-        storeMacro(argument, m_recorded);
+        storeMacro(argument.toByteArray(), m_recorded);
         Q_EMIT stateChanged();
         return;
     case 'm':
         if (!m_awaitingName) {
-            understood(QStringLiteral("name recording: none ended"));
+            understood([&] { return QStringLiteral("name recording: none ended"); });
             return;
         }
-        understood(QStringLiteral("name recording ") + quoted(argument));
+        understood([&] { return QStringLiteral("name recording ") + quoted(argument); });
         m_awaitingName = false;
-        storeMacro(argument, m_recorded);
+        storeMacro(argument.toByteArray(), m_recorded);
         return;
     case 'r':
         if (const Macro *macro = findMacro(argument)) {
-            understood(QStringLiteral("play ") + quoted(argument));
+            understood([&] { return QStringLiteral("play ") + quoted(argument); });
             print(macro->data);
         } else {
-            understood(QStringLiteral("play ") + quoted(argument) + QLatin1String(": not stored"));
+            understood([&] {
+                return QStringLiteral("play ") + quoted(argument) + QLatin1String(": not stored");
+            });
         }
         return;
     case 'd': {
         const auto removed = m_macros.removeIf(
             [&](const Macro &m) { return m.store == Store::User && m.name == argument; });
-        understood(QStringLiteral("remove ") + quoted(argument) +
-                   (removed ? QString() : QStringLiteral(": not in the User Store")));
+        understood([&] {
+            return QStringLiteral("remove ") + quoted(argument) +
+                   (removed ? QString() : QStringLiteral(": not in the User Store"));
+        });
         return;
     }
     case 'q':
-        understood(QStringLiteral("print directory"));
+        understood([&] { return QStringLiteral("print directory"); });
         print("Size   Type   Name\r\n" + directory());
         return;
     case 'f':
         if (!hasExtendedStore() || argument != "EXT") {
-            understood(QStringLiteral("clear Extended Store: ignored"));
+            understood([&] { return QStringLiteral("clear Extended Store: ignored"); });
             return;
         }
-        understood(QStringLiteral("clear Extended Store"));
+        understood([&] { return QStringLiteral("clear Extended Store"); });
         m_macros.removeIf([](const Macro &m) { return m.store == Store::Extended; });
         return;
     case 't':
         if (!hasExtendedStore()) {
-            understood(QStringLiteral("transfer to Extended Store: ignored"));
+            understood([&] { return QStringLiteral("transfer to Extended Store: ignored"); });
             return;
         }
-        understood(QStringLiteral("transfer User Store to Extended Store"));
+        understood([&] { return QStringLiteral("transfer User Store to Extended Store"); });
         // Transferred macros replace Extended Store macros of the same name.
         QList<QByteArray> names;
         for (const Macro &m : std::as_const(m_macros)) {
@@ -295,7 +320,7 @@ void VirtualPrinter::recordControl(char action)
 {
     flushPrint();
     if (action == 0x01) {
-        understood(QStringLiteral("start printing recording"));
+        understood([&] { return QStringLiteral("start printing recording"); });
         m_recording = true;
         m_recordPrinting = true;
         m_recordingName.clear();
@@ -303,12 +328,12 @@ void VirtualPrinter::recordControl(char action)
         m_recorded.clear();
         Q_EMIT stateChanged();
     } else if (m_recording) {
-        understood(QStringLiteral("end printing recording"));
+        understood([&] { return QStringLiteral("end printing recording"); });
         m_recording = false;
         m_awaitingName = true;
         Q_EMIT stateChanged();
     } else {
-        understood(QStringLiteral("end printing recording: none active"));
+        understood([&] { return QStringLiteral("end printing recording: none active"); });
     }
 }
 
@@ -332,8 +357,15 @@ void VirtualPrinter::data(QByteArrayView bytes)
 
 void VirtualPrinter::flushPrint()
 {
-    if (!m_printRun.isEmpty())
-        print(std::exchange(m_printRun, {}));
+    if (m_printRun.isEmpty())
+        return;
+    QByteArray run = std::exchange(m_printRun, {});
+    print(run);
+    // The buffer takes the next run unless printing kept it: one allocation less per write.
+    if (m_printRun.isNull() && run.isDetached()) {
+        run.resize(0);
+        m_printRun = std::move(run);
+    }
 }
 
 void VirtualPrinter::print(const QByteArray &bytes)
@@ -344,7 +376,9 @@ void VirtualPrinter::print(const QByteArray &bytes)
         m_held += bytes.first(kept);
         if (kept < bytes.size()) {
             if (m_droppedWhileFull == 0)
-                understood(QStringLiteral("buffer full (%1 bytes): data dropped").arg(BufferLimit));
+                understood([&] {
+                    return QStringLiteral("buffer full (%1 bytes): data dropped").arg(BufferLimit);
+                });
             m_droppedWhileFull += bytes.size() - kept;
             m_dropped += bytes.size() - kept;
         }
@@ -357,16 +391,30 @@ void VirtualPrinter::print(const QByteArray &bytes)
 
 void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
+    // Plain text, the usual run, is its own paper text: shared rather than copied.
+    qsizetype plain = 0;
+    while (!m_skipNext && plain < bytes.size() &&
+           (bytes.at(plain) == '\n' || isPrintable(quint8(bytes.at(plain)))))
+        ++plain;
     QByteArray text;
-    text.reserve(bytes.size());
-    for (const char byte : bytes) {
+    if (plain == bytes.size()) {
+        text = bytes;
+    } else if (plain > 0) {
+        text.reserve(bytes.size());
+        text.append(bytes.constData(), plain);
+    }
+    for (const char byte : QByteArrayView(bytes).sliced(plain)) {
         const quint8 b = quint8(byte);
-        if (m_skipNext)
+        if (m_skipNext) {
             m_skipNext = false;
-        else if (b == 0x1B || b == 0x1C || b == 0x1D)
+        } else if (b == 0x1B || b == 0x1C || b == 0x1D) {
             m_skipNext = true;
-        else if (b == '\n' || isPrintable(b))
+        } else if (b == '\n' || isPrintable(b)) {
+            // Room is made once the run turns out to print anything.
+            if (text.capacity() == 0)
+                text.reserve(bytes.size());
             text += byte;
+        }
     }
     m_paperRaw += bytes;
     m_paperText += text;
@@ -402,24 +450,31 @@ void VirtualPrinter::reset()
 
 void VirtualPrinter::reportDropped()
 {
-    if (m_droppedWhileFull > 0)
-        understood(QStringLiteral("%1 bytes dropped while the buffer was full")
-                       .arg(std::exchange(m_droppedWhileFull, 0)));
+    if (m_droppedWhileFull == 0)
+        return;
+    const qint64 dropped = std::exchange(m_droppedWhileFull, 0);
+    understood([dropped] {
+        return QStringLiteral("%1 bytes dropped while the buffer was full").arg(dropped);
+    });
 }
 
 QByteArray VirtualPrinter::directory() const
 {
+    // Each line: the size left-aligned in six columns, the store letter in six, the name.
     QByteArray listing;
     for (const Macro &m : m_macros) {
-        const QString line = QStringLiteral("%1 %2 ")
-                                 .arg(m.data.size(), -6)
-                                 .arg(m.store == Store::User ? QChar(u'U') : QChar(u'E'), -6);
-        listing += line.toLatin1() + m.name + "\r\n";
+        char digits[24];
+        const auto size = std::to_chars(digits, digits + sizeof digits, m.data.size());
+        listing.append(digits, size.ptr - digits);
+        listing.append(qMax<qsizetype>(0, 6 - (size.ptr - digits)), ' ');
+        listing += m.store == Store::User ? " U      " : " E      ";
+        listing += m.name;
+        listing += "\r\n";
     }
     return listing;
 }
 
-const VirtualPrinter::Macro *VirtualPrinter::findMacro(const QByteArray &name) const
+const VirtualPrinter::Macro *VirtualPrinter::findMacro(QByteArrayView name) const
 {
     for (const Store store : {Store::User, Store::Extended}) {
         for (const Macro &m : m_macros) {
@@ -428,9 +483,4 @@ const VirtualPrinter::Macro *VirtualPrinter::findMacro(const QByteArray &name) c
         }
     }
     return nullptr;
-}
-
-void VirtualPrinter::understood(const QString &description)
-{
-    Q_EMIT commandUnderstood(description);
 }

@@ -78,7 +78,7 @@ private:
     void take(char byte);
     void query(quint8 item);
     void statusQuery(quint8 item);
-    void macroCommand(char letter, const QByteArray &argument);
+    void macroCommand(char letter, QByteArrayView argument);
     void recordControl(char action);
     void endRecording(const QByteArray &name);
     void storeMacro(const QByteArray &name, const QByteArray &data);
@@ -90,8 +90,9 @@ private:
     void reportDropped();
     void reset();
     QByteArray directory() const;
-    const Macro *findMacro(const QByteArray &name) const;
-    void understood(const QString &description);
+    const Macro *findMacro(QByteArrayView name) const;
+    // Reports a command carried out; describe() gives its description.
+    template<typename Describe> void understood(Describe describe);
 
     QString m_model = QStringLiteral("CV4200");
     bool m_coverOpen = false;

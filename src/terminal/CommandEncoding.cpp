@@ -1,5 +1,7 @@
 #include "terminal/CommandEncoding.h"
 
+#include <QVarLengthArray>
+
 #include <cmath>
 
 const std::array<QByteArray, 32> &ControlMnemonics()
@@ -32,7 +34,7 @@ int digitValue(char c, int base)
 }
 
 // Hex and octal literals are 16-bit (or 32-bit when long) two's-complement values.
-double radixValue(const QByteArray &digits, int base)
+double radixValue(QByteArrayView digits, int base)
 {
     double value = 0;
     for (char c : digits) {
@@ -95,24 +97,25 @@ NumericLiteral scanNumericLiteral(QByteArrayView s)
 
 double readNumericText(QByteArrayView text)
 {
-    QByteArray s;
+    // The text without its blanks, on the stack for the short texts it nearly always is.
+    QVarLengthArray<char, 64> s;
     s.reserve(text.size());
     for (char c : text)
         if (!isIgnorable(c))
             s.append(c);
+    const QByteArrayView compact(s.constData(), s.size());
 
-    const NumericLiteral literal = scanNumericLiteral(s);
+    const NumericLiteral literal = scanNumericLiteral(compact);
     if (literal.base != 10)
-        return literal.base == 0 ? 0 : radixValue(s.mid(2), literal.base);
+        return literal.base == 0 ? 0 : radixValue(compact.sliced(2), literal.base);
     if (literal.length == 0)
         return 0;
-    QByteArray number = s.left(literal.length);
     if (literal.exponentAt >= 0)
-        number[literal.exponentAt] = 'e'; // the conversion knows no D exponent
+        s[literal.exponentAt] = 'e'; // the conversion knows no D exponent
     bool ok = false;
-    const double value = number.toDouble(&ok);
+    const double value = compact.first(literal.length).toDouble(&ok);
     if (!ok)
-        return number.startsWith('-') ? -HUGE_VAL : HUGE_VAL; // overflowed the double range
+        return s[0] == '-' ? -HUGE_VAL : HUGE_VAL; // overflowed the double range
     return value;
 }
 
@@ -130,14 +133,16 @@ std::optional<Token> readNumberGroup(QByteArrayView text)
 {
     if (text.isEmpty() || text.at(0) != '<')
         return std::nullopt;
-    QByteArray group;
+    // The characters read, at most five, after room for a "&H" in front.
+    char group[7] = {'&', 'H'};
+    qsizetype length = 2;
     bool hex = false;
     for (qsizetype pos = 1; pos <= 5 && pos < text.size(); ++pos) {
         const char c = text.at(pos);
         if (c == '>') {
-            if (hex)
-                group.prepend("&H");
-            const double value = std::nearbyint(readNumericText(group));
+            const QByteArrayView digits =
+                hex ? QByteArrayView(group, length) : QByteArrayView(group + 2, length - 2);
+            const double value = std::nearbyint(readNumericText(digits));
             Token token;
             token.length = pos + 1;
             // Negative and huge values get the same answer as values above 255.
@@ -150,7 +155,7 @@ std::optional<Token> readNumberGroup(QByteArrayView text)
         if (c == 'x' || c == 'X')
             hex = true;
         else
-            group.append(c);
+            group[length++] = c;
     }
     return std::nullopt;
 }
@@ -162,10 +167,21 @@ std::optional<Token> readMnemonic(QByteArrayView text)
     for (qsizetype pos = 1; pos <= 4 && pos < text.size(); ++pos) {
         if (text.at(pos) != ']')
             continue;
-        const QByteArray name = text.first(pos + 1).toByteArray().toUpper();
+        // The name compared in capitals, ASCII letters only, without a copy.
+        const QByteArrayView name = text.first(pos + 1);
         const auto &names = ControlMnemonics();
         for (int code = 0; code < 32; ++code) {
-            if (names[code] == name) {
+            if (names[code].size() != name.size())
+                continue;
+            qsizetype i = 0;
+            while (i < name.size()) {
+                const char c = name.at(i);
+                const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+                if (upper != names[code].at(i))
+                    break;
+                ++i;
+            }
+            if (i == name.size()) {
                 Token token;
                 token.byte = static_cast<char>(code);
                 token.length = pos + 1;

@@ -113,6 +113,10 @@ QString saveProblem(const QString &fileName)
 QPointF SettingsStore::load(Terminal &terminal)
 {
     QSettings store = openStore();
+    // QSettings reads a section of the file when a key in it is first asked for, and misses
+    // one that follows a section named between it and the key ("[Settings\=]" before
+    // "[Settings]"); saving keeps what it missed. Listing every key reads every section.
+    (void)store.allKeys();
     store.beginGroup(QStringLiteral("Settings"));
     const QPointF position(readNumber(store, QStringLiteral("MainLeft"), 100),
                            readNumber(store, QStringLiteral("MainTop"), 100));
