@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
 #include <thread>
 #include <vector>
 
@@ -48,21 +51,32 @@ Result runOnce(const QString &logPath)
     if (terminal.Log.open(logPath))
         return {};
 
-    // The printer pours the answer into the line as fast as the line takes it.
+    // The printer pours the answer into the line as fast as the line takes it. Should Get
+    // Response end early (a busy machine held the printer up for longer than the quiet gap),
+    // nobody reads the line any more: the printer then stops rather than wait for ever, and
+    // the run counts as not shown.
+    std::atomic<bool> stop = false;
+    ::fcntl(pty.master, F_SETFL, ::fcntl(pty.master, F_GETFL) | O_NONBLOCK);
     std::thread printer([&] {
         qint64 done = 0;
-        while (done < answer.size()) {
+        while (done < answer.size() && !stop) {
             const ssize_t n = ::write(pty.master, answer.constData() + done,
                                       size_t(std::min<qint64>(4096, answer.size() - done)));
-            if (n <= 0)
+            if (n > 0) {
+                done += n;
+            } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd room{pty.master, POLLOUT, 0};
+                ::poll(&room, 1, 10);
+            } else {
                 break;
-            done += n;
+            }
         }
     });
     QElapsedTimer clock;
     clock.start();
     bench.session.Getresp_Click();
     const double seconds = clock.nsecsElapsed() / 1e9;
+    stop = true;
     printer.join();
     terminal.Log.close();
 
