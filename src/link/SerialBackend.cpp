@@ -1,15 +1,13 @@
 #include "link/SerialBackend.h"
 
+#include "link/LineTransfer.h"
 #include "link/PortPermission.h"
 #include "link/PortSettings.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QStringList>
 
 #include <cerrno>
-#include <cstring>
-#include <poll.h>
 #include <unistd.h>
 
 namespace {
@@ -28,11 +26,6 @@ QSerialPort::Parity parityFor(char code)
     default:
         return QSerialPort::NoParity;
     }
-}
-
-int remainingMs(const QDeadlineTimer &deadline)
-{
-    return int(qMax<qint64>(0, deadline.remainingTime()));
 }
 
 } // namespace
@@ -172,40 +165,13 @@ qint64 SerialBackend::write(const QByteArray &data)
 {
     if (!m_port.isOpen())
         return 0;
-    const int fd = m_port.handle();
-    const QDeadlineTimer whole(MaxWriteMs);
-    QDeadlineTimer stall(StallMs);
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n > 0) {
-            done += n;
-            stall.setRemainingTime(StallMs);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            hangUp(QString::fromLocal8Bit(std::strerror(errno)));
-            break;
-        }
-        // The line is stalled (flow control held, buffer full): wait for room, but
-        // report what was taken rather than hang.
-        const int wait = qMin(remainingMs(stall), remainingMs(whole));
-        if (wait <= 0)
-            break;
-        pollfd p{fd, POLLOUT, 0};
-        const int ready = ::poll(&p, 1, wait);
-        if (ready < 0 && errno != EINTR) {
-            hangUp(QString::fromLocal8Bit(std::strerror(errno)));
-            break;
-        }
-        if (ready > 0 && (p.revents & (POLLERR | POLLHUP | POLLNVAL)) && !(p.revents & POLLOUT)) {
-            hangUp(QStringLiteral("the line hung up"));
-            break;
-        }
-    }
-    return done;
+    // A stalled line (flow control held, buffer full) is waited for, but what was taken is
+    // reported rather than hang.
+    const LineTransfer::Written written =
+        LineTransfer::write(m_port.handle(), data, StallMs, MaxWriteMs, ::write);
+    if (!written.failure.isEmpty())
+        hangUp(written.failure);
+    return written.bytes;
 }
 
 QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
@@ -222,35 +188,10 @@ QByteArray SerialBackend::readSliced(int count, int firstWaitMs, int gapMs, int 
 QByteArray SerialBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
                                   int &slicedAfterMs)
 {
-    QByteArray got;
-    slicedAfterMs = 0;
-    if (!m_port.isOpen() || count <= 0)
-        return got;
-    const int firstWait = qMax(0, firstWaitMs);
-    const int slice = qMin(firstWait, sliceMs);
-    QDeadlineTimer deadline(slice);
-    QDeadlineTimer whole = QDeadlineTimer::Forever;
-    for (;;) {
-        const qsizetype before = got.size();
-        got += m_port.read(count - got.size());
-        if (got.size() >= count || !m_port.isOpen())
-            break;
-        if (!got.isEmpty() && whole.isForever())
-            whole.setRemainingTime(MaxReadMs);
-        if (!got.isEmpty() && whole.hasExpired())
-            break;
-        // Bytes already buffered count as an arrival: from them on only the gap is waited.
-        if (got.size() > before)
-            deadline.setRemainingTime(qMin(qMax(0, gapMs), remainingMs(whole)));
-        // Asked even when the wait is over: bytes the device holds reach the buffer only
-        // through a wait.
-        const bool arrived = m_port.waitForReadyRead(remainingMs(deadline));
-        if (!m_port.isOpen() || (!arrived && deadline.hasExpired()))
-            break;
-    }
-    if (got.isEmpty() && m_port.isOpen() && slice < firstWait)
-        slicedAfterMs = slice;
-    return got;
+    return LineTransfer::read(
+        count, firstWaitMs, gapMs, sliceMs, MaxReadMs, slicedAfterMs,
+        [this](qint64 most) { return m_port.isOpen() ? m_port.read(most) : QByteArray(); },
+        [this](int ms) { return m_port.waitForReadyRead(ms); }, [this] { return isOpen(); });
 }
 
 void SerialBackend::setBreak(bool on)

@@ -1,22 +1,12 @@
 #include "link/TcpBackend.h"
 
+#include "link/LineTransfer.h"
 #include "link/PortSettings.h"
 #include "link/SerialBackend.h"
 
-#include <QDeadlineTimer>
 
-#include <cerrno>
 #include <poll.h>
 #include <sys/socket.h>
-
-namespace {
-
-int remainingMs(const QDeadlineTimer &deadline)
-{
-    return int(qMax<qint64>(0, deadline.remainingTime()));
-}
-
-} // namespace
 
 TcpBackend::TcpBackend(TcpAddress address)
     : m_address(std::move(address))
@@ -139,34 +129,14 @@ qint64 TcpBackend::write(const QByteArray &data)
     // Written straight to the connection, not through the socket's own buffer, which
     // takes everything at once: the count is what the connection took, and a printer
     // that reads nothing stalls the write as a held serial line does.
-    const int fd = int(m_socket.socketDescriptor());
-    const QDeadlineTimer whole(SerialBackend::MaxWriteMs);
-    QDeadlineTimer stall(SerialBackend::StallMs);
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done),
-                                 MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += n;
-            stall.setRemainingTime(SerialBackend::StallMs);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            hangUp();
-            break;
-        }
-        const int wait = qMin(remainingMs(stall), remainingMs(whole));
-        if (wait <= 0)
-            break;
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, wait) < 0 && errno != EINTR) {
-            hangUp();
-            break;
-        }
-    }
-    return done;
+    const LineTransfer::Written written =
+        LineTransfer::write(int(m_socket.socketDescriptor()), data, SerialBackend::StallMs,
+                            SerialBackend::MaxWriteMs, [](int fd, const char *bytes, size_t size) {
+                                return ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+                            });
+    if (!written.failure.isEmpty())
+        hangUp();
+    return written.bytes;
 }
 
 QByteArray TcpBackend::read(int count, int firstWaitMs, int gapMs)
@@ -183,38 +153,17 @@ QByteArray TcpBackend::readSliced(int count, int firstWaitMs, int gapMs, int &sl
 QByteArray TcpBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
                                int &slicedAfterMs)
 {
-    QByteArray got;
-    slicedAfterMs = 0;
-    if (!isOpen() || count <= 0)
-        return got;
-    // The same waits as on a serial line (see SerialBackend::readFor).
-    const int firstWait = qMax(0, firstWaitMs);
-    const int slice = qMin(firstWait, sliceMs);
-    QDeadlineTimer deadline(slice);
-    QDeadlineTimer whole = QDeadlineTimer::Forever;
-    for (;;) {
-        const qsizetype before = got.size();
-        got += takeCarried(count - got.size());
+    // What a close kept, or the last bytes before the printer closed the connection, come
+    // before what the socket holds.
+    const auto take = [this](qint64 most) {
+        QByteArray part = takeCarried(most);
         if (isOpen())
-            got += m_socket.read(count - got.size());
-        if (got.size() >= count || !isOpen())
-            break;
-        if (!got.isEmpty() && whole.isForever())
-            whole.setRemainingTime(SerialBackend::MaxReadMs);
-        if (!got.isEmpty() && whole.hasExpired())
-            break;
-        if (got.size() > before)
-            deadline.setRemainingTime(qMin(qMax(0, gapMs), remainingMs(whole)));
-        const bool arrived = m_socket.waitForReadyRead(remainingMs(deadline));
-        if (!arrived && isOpen() && deadline.hasExpired())
-            break;
-    }
-    // The last bytes before the printer closed the connection.
-    if (got.size() < count)
-        got += takeCarried(count - got.size());
-    if (got.isEmpty() && isOpen() && slice < firstWait)
-        slicedAfterMs = slice;
-    return got;
+            part += m_socket.read(most - part.size());
+        return part;
+    };
+    return LineTransfer::read(
+        count, firstWaitMs, gapMs, sliceMs, SerialBackend::MaxReadMs, slicedAfterMs, take,
+        [this](int ms) { return m_socket.waitForReadyRead(ms); }, [this] { return isOpen(); });
 }
 
 void TcpBackend::onError(QAbstractSocket::SocketError error)

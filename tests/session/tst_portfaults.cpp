@@ -6,7 +6,6 @@
 #include "support/TestPacer.h"
 #include "terminal/CommandSender.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -277,9 +276,8 @@ void tst_PortFaults::aDeviceGoneInTheMiddleOfALargeWrite()
     }
     // Everything the program wrote has left it; the far end reads until the block's last
     // record has come.
-    const QDeadlineTimer deadline(20000);
-    while (!second->got().endsWith(block.right(8)) && !deadline.hasExpired())
-        QTest::qWait(10);
+    static_cast<void>(
+        QTest::qWaitFor([&] { return second->got().endsWith(block.right(8)); }, 20000));
     second->stop();
     const QByteArray after = second->got();
     // The rest arrives whole and in order, and nothing twice: the second connection starts
