@@ -7,7 +7,8 @@
 
 namespace {
 
-// What a printer gave back for a stream of bytes.
+// What a printer gave back for a stream of bytes. The inputs are far below the paper's
+// limit, so the paper records hold everything printed.
 struct Outcome
 {
     QList<QByteArray> answers;
@@ -18,8 +19,9 @@ struct Outcome
 
 void setUp(VirtualPrinter &printer, quint8 setup)
 {
-    static const char *const models[] = {"CV4200", "CV4700", "R615DX", "TM0000"};
-    printer.setModel(QString::fromLatin1(models[setup & 3]));
+    static const QString models[] = {QStringLiteral("CV4200"), QStringLiteral("CV4700"),
+                                     QStringLiteral("R615DX"), QStringLiteral("TM0000")};
+    printer.setModel(models[setup & 3]);
     printer.setCoverOpen(setup & 4);
     printer.setPaperLow(setup & 8);
     printer.setPaperOut(setup & 16);
@@ -32,13 +34,9 @@ Outcome feed(quint8 setup, const QByteArray &bytes, quint32 seed)
     VirtualPrinter printer;
     setUp(printer, setup);
     Outcome out;
+    out.answers.reserve(bytes.count('\x05'));
     QObject::connect(&printer, &VirtualPrinter::answered,
                      [&out](const QByteArray &answer) { out.answers.append(answer); });
-    QObject::connect(&printer, &VirtualPrinter::printed,
-                     [&out](const QByteArray &raw, const QByteArray &text) {
-                         out.raw += raw;
-                         out.text += text;
-                     });
     if (seed == 0) {
         printer.receive(bytes);
     } else {
@@ -54,6 +52,10 @@ Outcome feed(quint8 setup, const QByteArray &bytes, quint32 seed)
     printer.setCoverOpen(false);
     printer.setPaperOut(false);
     FUZZ_CHECK(printer.bufferEmpty());
+    FUZZ_CHECK(printer.paperRaw().size() < VirtualPrinter::PaperLimit);
+    out.raw = printer.paperRaw();
+    out.text = printer.paperText();
+    out.macroNames.reserve(printer.macros().size());
     for (const VirtualPrinter::Macro &m : printer.macros())
         out.macroNames.append(m.name);
     return out;
@@ -80,13 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // At most one answer per query, and every query starts with ENQ.
     FUZZ_CHECK(whole.answers.size() <= bytes.count('\x05'));
+    bool asked[256] = {};
+    for (qsizetype at = bytes.indexOf('\x05'); at >= 0 && at + 1 < bytes.size();
+         at = bytes.indexOf('\x05', at + 1))
+        asked[static_cast<quint8>(bytes.at(at + 1))] = true;
     for (const QByteArray &answer : whole.answers) {
         FUZZ_CHECK(!answer.isEmpty());
         const auto kind = static_cast<quint8>(answer.at(0));
         // A status answer is ACK or NAK and the item asked for.
         if (kind == 0x06 || kind == 0x15) {
             FUZZ_CHECK(answer.size() == 2);
-            FUZZ_CHECK(bytes.contains(QByteArray("\x05", 1) + answer.at(1)));
+            FUZZ_CHECK(asked[static_cast<quint8>(answer.at(1))]);
         }
     }
 

@@ -4,11 +4,6 @@
 
 namespace {
 
-constexpr quint8 DLE = ReceiptCommands::DLE;
-constexpr quint8 ESC = ReceiptCommands::ESC;
-constexpr quint8 FS = ReceiptCommands::FS;
-constexpr quint8 GS = ReceiptCommands::GS;
-
 int u(const char *p, int i)
 {
     return quint8(p[i]);

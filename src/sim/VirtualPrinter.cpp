@@ -2,7 +2,9 @@
 
 #include <QMetaMethod>
 
+#include <array>
 #include <charconv>
+#include <cstring>
 
 namespace {
 
@@ -87,13 +89,23 @@ void VirtualPrinter::receive(const QByteArray &bytes)
 {
     const char *p = bytes.constData();
     const qsizetype n = bytes.size();
+    // Where the next ENQ and the next ESC are, found by memchr and looked for again only
+    // once passed: plain data costs no work per byte.
+    qsizetype nextEnq = -1;
+    qsizetype nextEsc = -1;
+    const auto next = [&](char byte, qsizetype &at, qsizetype from) {
+        if (at >= from)
+            return;
+        const void *found = std::memchr(p + from, byte, size_t(n - from));
+        at = found ? static_cast<const char *>(found) - p : n;
+    };
     qsizetype i = 0;
     while (i < n) {
         // Between commands, a run of bytes that cannot start one is data as a whole.
         if (m_state == Parse::Idle) {
-            qsizetype j = i;
-            while (j < n && p[j] != ENQ && p[j] != ESC)
-                ++j;
+            next(ENQ, nextEnq, i);
+            next(ESC, nextEsc, i);
+            const qsizetype j = qMin(nextEnq, nextEsc);
             if (j > i) {
                 data(QByteArrayView(p + i, j - i));
                 i = j;
@@ -228,8 +240,16 @@ void VirtualPrinter::statusQuery(quint8 item)
             .arg(item, 2, 16, QLatin1Char('0'))
             .arg(good ? QLatin1String("ACK") : QLatin1String("NAK"));
     });
-    const char answer[] = {good ? ACK : NAK, char(item)};
-    Q_EMIT answered(QByteArray(answer, 2));
+    // Every possible answer, in static storage: a query costs no allocation.
+    static constexpr auto answers = [] {
+        std::array<std::array<char, 2>, 2 * 12> table{};
+        for (int i = 0; i < 12; ++i) {
+            table[i] = {ACK, char(i)};
+            table[12 + i] = {NAK, char(i)};
+        }
+        return table;
+    }();
+    Q_EMIT answered(QByteArray::fromRawData(answers[(good ? 0 : 12) + item].data(), 2));
 }
 
 void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
@@ -391,38 +411,39 @@ void VirtualPrinter::print(const QByteArray &bytes)
 
 void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
-    // Plain text, the usual run, is its own paper text: shared rather than copied.
     qsizetype plain = 0;
     while (!m_skipNext && plain < bytes.size() &&
            (bytes.at(plain) == '\n' || isPrintable(quint8(bytes.at(plain)))))
         ++plain;
-    QByteArray text;
+    // Plain text, the usual run, is its own paper text: shared rather than copied.
     if (plain == bytes.size()) {
-        text = bytes;
-    } else if (plain > 0) {
-        text.reserve(bytes.size());
-        text.append(bytes.constData(), plain);
+        addToPaper(bytes, bytes);
+        return;
     }
+    // Otherwise the text is gathered in a buffer kept from run to run.
+    m_textRun.resize(0);
+    m_textRun.append(bytes.constData(), plain);
     for (const char byte : QByteArrayView(bytes).sliced(plain)) {
         const quint8 b = quint8(byte);
-        if (m_skipNext) {
+        if (m_skipNext)
             m_skipNext = false;
-        } else if (b == 0x1B || b == 0x1C || b == 0x1D) {
+        else if (b == 0x1B || b == 0x1C || b == 0x1D)
             m_skipNext = true;
-        } else if (b == '\n' || isPrintable(b)) {
-            // Room is made once the run turns out to print anything.
-            if (text.capacity() == 0)
-                text.reserve(bytes.size());
-            text += byte;
-        }
+        else if (b == '\n' || isPrintable(b))
+            m_textRun += byte;
     }
-    m_paperRaw += bytes;
+    addToPaper(bytes, m_textRun);
+}
+
+void VirtualPrinter::addToPaper(const QByteArray &raw, const QByteArray &text)
+{
+    m_paperRaw += raw;
     m_paperText += text;
     if (m_paperRaw.size() > PaperLimit)
         m_paperRaw.remove(0, m_paperRaw.size() - PaperLimit / 2);
     if (m_paperText.size() > PaperLimit)
         m_paperText.remove(0, m_paperText.size() - PaperLimit / 2);
-    Q_EMIT printed(bytes, text);
+    Q_EMIT printed(raw, text);
 }
 
 void VirtualPrinter::releaseHeld()
