@@ -120,7 +120,7 @@ private:
     qint64 m_dropped = 0;
     qint64 m_droppedWhileFull = 0; // since the buffer last filled
     bool m_skipNext = false;       // the byte after ESC, FS or GS belongs to a control sequence
-    QByteArray m_textRun; // the paper text of the run being printed
+    QByteArray m_textRun;          // the paper text of the run being printed
     QByteArray m_paperText;
     QByteArray m_paperRaw;
 };
