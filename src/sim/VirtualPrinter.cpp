@@ -2,6 +2,7 @@
 
 #include <QMetaMethod>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -194,7 +195,7 @@ void VirtualPrinter::query(quint8 item)
         understood([&] {
             return QStringLiteral("macro directory query: %1 macros").arg(m_macros.size());
         });
-        Q_EMIT answered("\r\n" + directory());
+        Q_EMIT answered(directory("\r\n"));
     } else {
         statusQuery(item);
     }
@@ -306,7 +307,7 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
     }
     case 'q':
         understood([&] { return QStringLiteral("print directory"); });
-        print("Size   Type   Name\r\n" + directory());
+        print(directory("Size   Type   Name\r\n"));
         return;
     case 'f':
         if (!hasExtendedStore() || argument != "EXT") {
@@ -322,14 +323,17 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
             return;
         }
         understood([&] { return QStringLiteral("transfer User Store to Extended Store"); });
-        // Transferred macros replace Extended Store macros of the same name.
-        QList<QByteArray> names;
-        for (const Macro &m : std::as_const(m_macros)) {
-            if (m.store == Store::User)
-                names.append(m.name);
+        // Transferred macros replace Extended Store macros of the same name. The stores hold
+        // a few macros: looking each name up costs less than a list of the names.
+        const auto inUserStore = [this](const QByteArray &name) {
+            return std::any_of(m_macros.cbegin(), m_macros.cend(), [&](const Macro &m) {
+                return m.store == Store::User && m.name == name;
+            });
+        };
+        for (qsizetype i = m_macros.size() - 1; i >= 0; --i) {
+            if (m_macros.at(i).store == Store::Extended && inUserStore(m_macros.at(i).name))
+                m_macros.removeAt(i);
         }
-        m_macros.removeIf(
-            [&](const Macro &m) { return m.store == Store::Extended && names.contains(m.name); });
         for (Macro &m : m_macros)
             m.store = Store::Extended;
         return;
@@ -393,7 +397,7 @@ void VirtualPrinter::print(const QByteArray &bytes)
     if (m_coverOpen || m_paperOut) {
         const bool wasEmpty = m_held.isEmpty();
         const qsizetype kept = qMin(bytes.size(), BufferLimit - m_held.size());
-        m_held += bytes.first(kept);
+        m_held.append(bytes.constData(), kept);
         if (kept < bytes.size()) {
             if (m_droppedWhileFull == 0)
                 understood([&] {
@@ -479,10 +483,15 @@ void VirtualPrinter::reportDropped()
     });
 }
 
-QByteArray VirtualPrinter::directory() const
+QByteArray VirtualPrinter::directory(QByteArrayView heading) const
 {
     // Each line: the size left-aligned in six columns, the store letter in six, the name.
+    qsizetype length = heading.size();
+    for (const Macro &m : m_macros)
+        length += 24 + m.name.size();
     QByteArray listing;
+    listing.reserve(length);
+    listing += heading;
     for (const Macro &m : m_macros) {
         char digits[24];
         const auto size = std::to_chars(digits, digits + sizeof digits, m.data.size());

@@ -90,7 +90,8 @@ private:
     void releaseHeld();
     void reportDropped();
     void reset();
-    QByteArray directory() const;
+    // The macro listing under a heading.
+    QByteArray directory(QByteArrayView heading) const;
     const Macro *findMacro(QByteArrayView name) const;
     // Reports a command carried out; describe() gives its description.
     template<typename Describe> void understood(Describe describe);

@@ -61,6 +61,7 @@ private Q_SLOTS:
     void recordingKeepsTheBytesExactlyAsReceived();
     void extendedStoreOnlyOnTheCV4700_data();
     void extendedStoreOnlyOnTheCV4700();
+    void aTransferReplacesExtendedMacrosOfTheSameName();
     void directoryCanBePrinted();
     void paperShowsTextAndLineFeedsAndKeepsTheRest();
     void printingWaitsWhileTheCoverIsOpenOrPaperOut();
@@ -277,6 +278,21 @@ void tst_VirtualPrinter::extendedStoreOnlyOnTheCV4700()
     b.printer.receive(macroCommand('f', "EXT"));
     QCOMPARE(b.directory(), afterClear);
     QCOMPARE(b.printer.paperText(), QByteArray("new\nb\n"));
+}
+
+void tst_VirtualPrinter::aTransferReplacesExtendedMacrosOfTheSameName()
+{
+    Bench b(QStringLiteral("CV4700"));
+    const QByteArray transfer("\x1b\x1f\x74\0", 4);
+    b.printer.receive(macroCommand('b', "A") + "old" + macroCommand('e', "A"));
+    b.printer.receive(macroCommand('b', "C") + "c" + macroCommand('e', "C") + transfer);
+    b.printer.receive(macroCommand('b', "B") + "b" + macroCommand('e', "B"));
+    b.printer.receive(macroCommand('b', "A") + "new!" + macroCommand('e', "A") + transfer);
+    QCOMPARE(b.directory(), QByteArray("\r\n1      E      C\r\n"
+                                       "1      E      B\r\n"
+                                       "4      E      A\r\n"));
+    b.printer.receive(macroCommand('r', "A"));
+    QCOMPARE(b.printer.paperText(), QByteArray("new!"));
 }
 
 void tst_VirtualPrinter::directoryCanBePrinted()
