@@ -151,8 +151,15 @@ int main(int argc, char *argv[])
     const QString scriptPath = dir.filePath(QStringLiteral("bench.dmo"));
     if (!writeFile(scriptPath, script))
         return 2;
+    // What the line itself costs: the same bytes in plain write() calls of one packet each.
+    const int packetSize = terminal.controls().packSize.toInt();
+    QByteArray packets;
+    packets.reserve(printed);
+    for (qsizetype at = 0; at < script.size(); at += line.size())
+        packets += QByteArrayView(script).sliced(at, line.size() - 2);
     std::vector<double> withLog;
     std::vector<double> withoutLog;
+    std::vector<double> packetWrites;
     for (int run = 0; run < 7; ++run) {
         const QString logPath = dir.filePath(QStringLiteral("bench.log"));
         QFile::remove(logPath);
@@ -163,11 +170,15 @@ int main(int argc, char *argv[])
         withLog.push_back(runScript(core, drain, scriptPath, printed));
         terminal.Log.close();
         withoutLog.push_back(runScript(core, drain, scriptPath, printed));
-        if (withLog.back() < 0 || withoutLog.back() < 0 || op.shown > 0)
+        packetWrites.push_back(plainWrites(drain, packets, packetSize));
+        if (withLog.back() < 0 || withoutLog.back() < 0 || packetWrites.back() < 0 || op.shown > 0)
             return 1;
     }
-    std::printf("1 MB script with echo: %.3f s with a log, %.3f s without (medians of 7)\n",
-                median(withLog), median(withoutLog));
+    std::printf("1 MB script with echo: %.3f s with a log, %.3f s without; its %lld packets "
+                "in plain write() calls: %.3f s (medians of 7)\n",
+                median(withLog), median(withoutLog),
+                static_cast<long long>((printed + packetSize - 1) / packetSize),
+                median(packetWrites));
     bool met = reportFigure("1 MB script, echo and log", median(withLog), "s", Goal::AtMost, 0.15);
     met = reportFigure("1 MB script, log / no log", median(withLog) / median(withoutLog), "x",
                        Goal::AtMost, 1.5) &&

@@ -18,6 +18,14 @@ const QString &lineBreak()
     return text;
 }
 
+// A character that is sent as it stands and echoes as itself: printable ASCII that starts
+// no escape, number group, mnemonic, command or comment.
+bool standsForItself(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 32 && u <= 127 && c != '`' && c != '{' && c != '\\' && c != '<' && c != '[';
+}
+
 } // namespace
 
 ScriptRun::ScriptRun(Terminal &terminal, ScriptRunner &runner, const QString &fileName,
@@ -96,6 +104,11 @@ bool ScriptRun::processLine()
             line.clear();
             break;
         }
+        if (standsForItself(first)) {
+            if (!emitPlainRun())
+                return false;
+            continue;
+        }
         char byte = first;
         QByteArrayView text(&byte, 1);
         QByteArray inserted;
@@ -141,6 +154,44 @@ bool ScriptRun::emitToken(QByteArrayView text)
     return true;
 }
 
+bool ScriptRun::emitPlainRun()
+{
+    Terminal &t = m_terminal;
+    // Read token by token, the rest of the line would be cut to 255 characters after the
+    // first: nothing past that reaches the run.
+    const qsizetype end = qMin(line.size(), qsizetype(256));
+    qsizetype length = 1;
+    while (length < end && standsForItself(line.at(length)))
+        ++length;
+    // The packets fill from the run directly, with the same sends and the same echo, in the
+    // same order, as the run's characters one token at a time.
+    for (qsizetype done = 0; done < length;) {
+        const bool echoOn = t.controls().echo;
+        const qsizetype room = qMax<qsizetype>(1, PacketSize - m_pending.size());
+        const QByteArrayView part = QByteArrayView(line).sliced(done, qMin(room, length - done));
+        m_pending.append(part);
+        done += part.size();
+        if (m_pending.size() < PacketSize) {
+            if (echoOn)
+                m_echo += QLatin1StringView(part);
+            continue;
+        }
+        // The character that fills a packet is echoed after the packet is sent.
+        const char last = part.back();
+        if (echoOn)
+            m_echo += QLatin1StringView(part.chopped(1));
+        if (!sendPending())
+            return false;
+        if (echoOn)
+            m_echo += QLatin1Char(last);
+        if (t.operationCancelled())
+            return false;
+    }
+    line.truncate(end);
+    line.remove(0, length);
+    return true;
+}
+
 bool ScriptRun::sendPending()
 {
     flushEcho();
@@ -171,7 +222,8 @@ void ScriptRun::flushEcho()
     if (m_echo.isEmpty())
         return;
     m_terminal.Show_Info(m_echo);
-    m_echo.clear();
+    // Emptied by resize, which keeps the allocation for the next packet's echo.
+    m_echo.resize(0);
 }
 
 void ScriptRun::finish()

@@ -51,6 +51,9 @@ private:
     // False when the run must end at once.
     bool processLine();
     bool emitToken(QByteArrayView text);
+    // Sends the run of characters that stand for themselves at the front of the line as a
+    // whole and removes it; false when the run must end at once.
+    bool emitPlainRun();
     // Collects the echo of a token; the echo of a packet reaches the transcript as one text,
     // before the packet is sent and before anything else is shown.
     void echo(QByteArrayView text);

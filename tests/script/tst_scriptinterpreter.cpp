@@ -24,6 +24,8 @@ private Q_SLOTS:
     void runSendsAndEchoes();
     void pauseCountsDownOneSecondAtATime();
     void dataBeforeACommandIsWrittenBeforeItActs();
+    void packetsFillToTheirSizeFromRunsOfText_data();
+    void packetsFillToTheirSizeFromRunsOfText();
     void aCancelledPacketEndsTheRun();
     void aCancelBeforeACommandDropsThePendingBytesAndGoesOn();
     void nestingDeeperThan32RunsIsRefused();
@@ -343,6 +345,40 @@ void tst_ScriptInterpreter::dataBeforeACommandIsWrittenBeforeItActs()
     runScript(t, folder.path(QStringLiteral("W.DMO")));
     QCOMPARE(atWait, QByteArray("AB"));
     QCOMPARE(t.line().received, QByteArray("ABCD"));
+}
+
+void tst_ScriptInterpreter::packetsFillToTheirSizeFromRunsOfText_data()
+{
+    QTest::addColumn<QString>("packetSize");
+    QTest::addColumn<QList<int>>("writes");
+    // Tokens: ten letters, ESC, five letters, CR LF (two bytes), two letters.
+    const QList<int> each{1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1};
+    QTest::newRow("-1: every token at once") << "-1" << each;
+    QTest::newRow("0: every token at once") << "0" << each;
+    QTest::newRow("1") << "1" << each;
+    QTest::newRow("3") << "3" << QList<int>{3, 3, 3, 3, 3, 3, 2};
+    QTest::newRow("4: CR LF and two letters fill one") << "4" << QList<int>{4, 4, 4, 4, 4};
+    QTest::newRow("20: one write") << "20" << QList<int>{20};
+    QTest::newRow("21: the rest at the end") << "21" << QList<int>{20};
+}
+
+void tst_ScriptInterpreter::packetsFillToTheirSizeFromRunsOfText()
+{
+    QFETCH(QString, packetSize);
+    QFETCH(QList<int>, writes);
+    Folder folder;
+    fillFolder(folder);
+    folder.write(QStringLiteral("P.DMO"), "ABCDEFGHIJ<27>KLMNO\\nPQ\r\n");
+    TestTerminal t;
+    t.terminal.input().packSize = packetSize;
+    runScript(t, folder.path(QStringLiteral("P.DMO")));
+    QList<int> sizes;
+    for (const QByteArray &w : t.line().writes)
+        sizes.append(int(w.size()));
+    QCOMPARE(sizes, writes);
+    QCOMPARE(t.line().received, QByteArray("ABCDEFGHIJ\x1b"
+                                           "KLMNO\r\nPQ"));
+    QCOMPARE(t.transcript, QStringLiteral("\r\nABCDEFGHIJ[ESC]KLMNO\r\nPQ"));
 }
 
 void tst_ScriptInterpreter::aCancelledPacketEndsTheRun()
