@@ -182,7 +182,8 @@ bool ScriptRun::emitPlainRun()
             m_echo += QLatin1StringView(part.chopped(1));
         if (!sendPending())
             return false;
-        if (echoOn)
+        // The box may have changed while the packet was written.
+        if (t.controls().echo)
             m_echo += QLatin1Char(last);
         if (t.operationCancelled())
             return false;
