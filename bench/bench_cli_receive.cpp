@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
@@ -56,15 +59,24 @@ pid_t spawn(const char *const argv[], const QString &stdoutPath)
     return pid;
 }
 
-void pour(int master, const QByteArray &data)
+// Writes data to the master end until all of it is taken or stop is set. The writes do not
+// block, so a reader that stopped early (an answer ended by a gap on a busy machine) cannot
+// hold the writer, and with it the benchmark, for ever.
+void pour(int master, const QByteArray &data, const std::atomic<bool> &stop)
 {
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     qint64 done = 0;
-    while (done < data.size()) {
+    while (done < data.size() && !stop) {
         const ssize_t n = ::write(master, data.constData() + done,
                                   size_t(std::min<qint64>(65536, data.size() - done)));
-        if (n <= 0)
+        if (n > 0) {
+            done += n;
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            pollfd p{master, POLLOUT, 0};
+            ::poll(&p, 1, 20);
+        } else {
             break;
-        done += n;
+        }
     }
 }
 
@@ -98,7 +110,8 @@ Run runCli(const QByteArray &data, const QString &dir, bool watchMemory = false)
     const pid_t pid = spawn(argv, QStringLiteral("/dev/null"));
     if (pid < 0)
         return {};
-    std::thread printer(pour, pty.master, std::cref(data));
+    std::atomic<bool> stop = false;
+    std::thread printer(pour, pty.master, std::cref(data), std::cref(stop));
     int status = 0;
     Run r;
     if (watchMemory) {
@@ -112,9 +125,7 @@ Run runCli(const QByteArray &data, const QString &dir, bool watchMemory = false)
         ::waitpid(pid, &status, 0);
     }
     r.seconds = clock.nsecsElapsed() / 1e9;
-    // Closing the pty ends the writer should the program have stopped reading early.
-    ::close(pty.master);
-    pty.master = -1;
+    stop = true;
     printer.join();
     QFile file(logPath);
     r.logRight = WIFEXITED(status) && file.open(QIODevice::ReadOnly) &&
@@ -136,7 +147,8 @@ Run runCat(const QByteArray &data, const QString &dir)
     const pid_t pid = spawn(argv, outPath);
     if (pid < 0)
         return {};
-    std::thread printer(pour, pty.master, std::cref(data));
+    std::atomic<bool> stop = false;
+    std::thread printer(pour, pty.master, std::cref(data), std::cref(stop));
     QFile out(outPath);
     while (out.size() < data.size() && clock.elapsed() < 60000)
         std::this_thread::yield();
@@ -144,8 +156,7 @@ Run runCat(const QByteArray &data, const QString &dir)
     r.seconds = clock.nsecsElapsed() / 1e9;
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
-    ::close(pty.master);
-    pty.master = -1;
+    stop = true;
     printer.join();
     r.logRight = out.open(QIODevice::ReadOnly) && out.readAll() == data;
     return r;
