@@ -316,6 +316,14 @@ void tst_VirtualPrinter::paperShowsTextAndLineFeedsAndKeepsTheRest()
     QCOMPARE(b.printer.paperText(), QByteArray("AB\nC\xe9\n"));
     QCOMPARE(b.printer.paperRaw(), bytes);
     QCOMPARE(printed.size(), 1);
+
+    // The next run's text is its own, and the text already reported stays as it was.
+    b.printer.receive("\x07"
+                      "D\n");
+    QCOMPARE(printed.size(), 2);
+    QCOMPARE(printed.at(0).at(1).toByteArray(), QByteArray("AB\nC\xe9\n"));
+    QCOMPARE(printed.at(1).at(1).toByteArray(), QByteArray("D\n"));
+    QCOMPARE(b.printer.paperText(), QByteArray("AB\nC\xe9\nD\n"));
 }
 
 void tst_VirtualPrinter::printingWaitsWhileTheCoverIsOpenOrPaperOut()
