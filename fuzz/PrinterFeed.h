@@ -1,0 +1,71 @@
+#pragma once
+
+// What the virtual printer's targets share. An input is one byte that sets the model and the
+// switches, one byte that seeds how the host's writes split the rest, then the bytes a host
+// writes. The two targets read the same corpus.
+
+#include "FuzzCheck.h"
+
+#include "sim/VirtualPrinter.h"
+
+#include <QList>
+
+namespace printerfeed {
+
+struct Input
+{
+    quint8 setup = 0;
+    quint8 split = 0;
+    QByteArray bytes;
+};
+
+inline bool parse(const uint8_t *data, size_t size, Input &input)
+{
+    if (size < 2)
+        return false;
+    input.setup = data[0];
+    input.split = data[1];
+    input.bytes = fuzzBytes(data + 2, size - 2);
+    return true;
+}
+
+inline void setUp(VirtualPrinter &printer, quint8 setup)
+{
+    static const QString models[] = {QStringLiteral("CV4200"), QStringLiteral("CV4700"),
+                                     QStringLiteral("R615DX"), QStringLiteral("TM0000")};
+    printer.setModel(models[setup & 3]);
+    printer.setCoverOpen(setup & 4);
+    printer.setPaperLow(setup & 8);
+    printer.setPaperOut(setup & 16);
+    printer.setDrawerOpen(1, setup & 32);
+    printer.setDrawerOpen(2, setup & 64);
+}
+
+// Feeds the bytes to a printer set up by the input, in one write when the seed is 0 and
+// otherwise in writes of 1 to 16 bytes chosen by a small linear congruential sequence, then
+// closes the cover and loads paper so that whatever was held prints. The answers list must
+// outlive the printer, which appends to it.
+inline void feed(VirtualPrinter &printer, QList<QByteArray> &answers, quint8 setup,
+                 const QByteArray &bytes, quint32 seed)
+{
+    setUp(printer, setup);
+    QObject::connect(&printer, &VirtualPrinter::answered,
+                     [&answers](const QByteArray &answer) { answers.append(answer); });
+    if (seed == 0) {
+        printer.receive(bytes);
+    } else {
+        for (qsizetype pos = 0; pos < bytes.size();) {
+            seed = seed * 1103515245u + 12345u;
+            const qsizetype length = qMin<qsizetype>(1 + (seed >> 16) % 16, bytes.size() - pos);
+            printer.receive(QByteArray::fromRawData(bytes.constData() + pos, length));
+            pos += length;
+        }
+    }
+    printer.setCoverOpen(false);
+    printer.setPaperOut(false);
+    FUZZ_CHECK(printer.bufferEmpty());
+    // The inputs are far below the paper's limit, so the paper records hold everything.
+    FUZZ_CHECK(printer.paperRaw().size() < VirtualPrinter::PaperLimit);
+}
+
+} // namespace printerfeed

@@ -1,0 +1,32 @@
+// How a host's writes split the bytes changes nothing the virtual printer does: the same
+// input fed in one write and in pieces gives the same answers, paper and macros. A state
+// kept wrongly across writes is the likeliest fault of a byte-stream parser, and only a
+// comparison finds it. Reads the corpus of fuzz_virtual_printer.
+
+#include "PrinterFeed.h"
+
+#include <algorithm>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    printerfeed::Input input;
+    if (!printerfeed::parse(data, size, input))
+        return 0;
+    QList<QByteArray> wholeAnswers;
+    QList<QByteArray> splitAnswers;
+    VirtualPrinter whole;
+    VirtualPrinter split;
+    printerfeed::feed(whole, wholeAnswers, input.setup, input.bytes, 0);
+    // Never 0 here: always in pieces.
+    printerfeed::feed(split, splitAnswers, input.setup, input.bytes, input.split + 1u);
+
+    FUZZ_CHECK(wholeAnswers == splitAnswers);
+    FUZZ_CHECK(whole.paperRaw() == split.paperRaw());
+    FUZZ_CHECK(whole.paperText() == split.paperText());
+    const auto sameMacro = [](const VirtualPrinter::Macro &a, const VirtualPrinter::Macro &b) {
+        return a.name == b.name && a.data == b.data && a.store == b.store;
+    };
+    FUZZ_CHECK(std::equal(whole.macros().cbegin(), whole.macros().cend(),
+                          split.macros().cbegin(), split.macros().cend(), sameMacro));
+    return 0;
+}
