@@ -1,6 +1,6 @@
 // The virtual printer's input: the bytes a host writes, split anywhere, through one printer.
 // That the split changes nothing is checked by fuzz_virtual_printer_splits, which feeds two
-// printers per input and so runs at half the speed.
+// printers per input and so runs slower.
 
 #include "PrinterFeed.h"
 
