@@ -28,6 +28,22 @@ inline QByteArray fuzzBytes(const uint8_t *data, size_t size)
                                    static_cast<qsizetype>(size));
 }
 
+// Hands the bytes to write() whole when the seed is 0, and otherwise in pieces of 1 to 16
+// bytes chosen by a small linear congruential sequence: the ways a host's writes may cut them.
+template<typename Write> void writeInPieces(const QByteArray &bytes, quint32 seed, Write write)
+{
+    if (seed == 0) {
+        write(bytes);
+        return;
+    }
+    for (qsizetype pos = 0; pos < bytes.size();) {
+        seed = seed * 1103515245u + 12345u;
+        const qsizetype length = qMin<qsizetype>(1 + (seed >> 16) % 16, bytes.size() - pos);
+        write(QByteArray::fromRawData(bytes.constData() + pos, length));
+        pos += length;
+    }
+}
+
 // The template of a temporary folder for targets that write files: in memory where the
 // system offers it, since a disk's truncations and write-backs would cost most of each run.
 inline QString fuzzTempTemplate()

@@ -41,26 +41,16 @@ inline void setUp(VirtualPrinter &printer, quint8 setup)
     printer.setDrawerOpen(2, setup & 64);
 }
 
-// Feeds the bytes to a printer set up by the input, in one write when the seed is 0 and
-// otherwise in writes of 1 to 16 bytes chosen by a small linear congruential sequence, then
-// closes the cover and loads paper so that whatever was held prints. The answers list must
-// outlive the printer, which appends to it.
+// Feeds the bytes to a printer set up by the input, in writes cut by the seed, then closes
+// the cover and loads paper so that whatever was held prints. The answers list must outlive
+// the printer, which appends to it.
 inline void feed(VirtualPrinter &printer, QList<QByteArray> &answers, quint8 setup,
                  const QByteArray &bytes, quint32 seed)
 {
     setUp(printer, setup);
     QObject::connect(&printer, &VirtualPrinter::answered,
                      [&answers](const QByteArray &answer) { answers.append(answer); });
-    if (seed == 0) {
-        printer.receive(bytes);
-    } else {
-        for (qsizetype pos = 0; pos < bytes.size();) {
-            seed = seed * 1103515245u + 12345u;
-            const qsizetype length = qMin<qsizetype>(1 + (seed >> 16) % 16, bytes.size() - pos);
-            printer.receive(QByteArray::fromRawData(bytes.constData() + pos, length));
-            pos += length;
-        }
-    }
+    writeInPieces(bytes, seed, [&printer](const QByteArray &piece) { printer.receive(piece); });
     printer.setCoverOpen(false);
     printer.setPaperOut(false);
     FUZZ_CHECK(printer.bufferEmpty());

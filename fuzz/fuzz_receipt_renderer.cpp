@@ -44,24 +44,16 @@ bool sameLines(const QList<ReceiptLine> &a, const QList<ReceiptLine> &b)
     return true;
 }
 
-// Fed whole (seed 0) or in pieces of 1 to 16 bytes, taking the lines after each piece as
-// the simulator does after each write.
+// Fed in writes cut by the seed, taking the lines after each as the simulator does.
 Outcome render(const PaperFormat &format, const QByteArray &bytes, quint32 seed)
 {
     Outcome out;
     ReceiptRenderer renderer(format);
     renderer.setTrace([&out](const QString &text) { out.trace.append(text); });
-    if (seed == 0) {
-        renderer.feed(bytes);
-    } else {
-        for (qsizetype pos = 0; pos < bytes.size();) {
-            seed = seed * 1103515245u + 12345u;
-            const qsizetype length = qMin<qsizetype>(1 + (seed >> 16) % 16, bytes.size() - pos);
-            renderer.feed(QByteArray::fromRawData(bytes.constData() + pos, length));
-            out.lines += renderer.takeLines();
-            pos += length;
-        }
-    }
+    writeInPieces(bytes, seed, [&](const QByteArray &piece) {
+        renderer.feed(piece);
+        out.lines += renderer.takeLines();
+    });
     renderer.finishLine();
     out.lines += renderer.takeLines();
     return out;
