@@ -1,5 +1,7 @@
 #include "sim/VirtualPrinter.h"
 
+#include "sim/ReceiptCommands.h"
+
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -9,10 +11,15 @@
 
 namespace {
 
+constexpr char EOT = 0x04;
 constexpr char ENQ = 0x05;
 constexpr char ACK = 0x06;
+constexpr char DLE = 0x10;
+constexpr char DC4 = 0x14;
 constexpr char NAK = 0x15;
 constexpr char ESC = 0x1B;
+constexpr char FS = 0x1C;
+constexpr char GS = 0x1D;
 constexpr char US = 0x1F;
 
 // Letters of the ESC US commands that take an argument ended by NUL.
@@ -24,6 +31,18 @@ bool isMacroLetter(char c)
 bool isStatusItem(quint8 item)
 {
     return (item >= 0x01 && item <= 0x04) || (item >= 0x08 && item <= 0x0B);
+}
+
+// What may follow ENQ: a status item, or the product or macro directory query.
+bool isQueryItem(quint8 item)
+{
+    return item == 0x15 || item == 0x17 || isStatusItem(item);
+}
+
+// The bytes that start a command: the printer's own queries and every print command.
+bool startsCommand(char byte)
+{
+    return byte == ENQ || byte == DLE || byte == ESC || byte == FS || byte == GS;
 }
 
 bool isPrintable(quint8 byte)
@@ -49,6 +68,10 @@ template<typename Describe> void VirtualPrinter::understood(Describe describe)
 
 VirtualPrinter::VirtualPrinter(QObject *parent)
     : QObject(parent)
+    , m_drawers([this](int drawer) {
+        understood([drawer] { return QStringLiteral("drawer %1 closed").arg(drawer); });
+        changed();
+    })
 {
 }
 
@@ -56,137 +79,217 @@ void VirtualPrinter::setCoverOpen(bool open)
 {
     m_coverOpen = open;
     releaseHeld();
-    Q_EMIT stateChanged();
+    changed();
 }
 
 void VirtualPrinter::setPaperLow(bool low)
 {
     m_paperLow = low;
-    Q_EMIT stateChanged();
+    changed();
 }
 
 void VirtualPrinter::setPaperOut(bool out)
 {
     m_paperOut = out;
     releaseHeld();
-    Q_EMIT stateChanged();
-}
-
-bool VirtualPrinter::drawerOpen(int drawer) const
-{
-    return drawer == 1 ? m_drawer1Open : drawer == 2 && m_drawer2Open;
+    changed();
 }
 
 void VirtualPrinter::setDrawerOpen(int drawer, bool open)
 {
-    if (drawer == 1)
-        m_drawer1Open = open;
-    else if (drawer == 2)
-        m_drawer2Open = open;
-    Q_EMIT stateChanged();
+    m_drawers.setOpen(drawer, open);
+    changed();
 }
 
 void VirtualPrinter::receive(const QByteArray &bytes)
 {
-    const char *p = bytes.constData();
-    const qsizetype n = bytes.size();
-    // Where the next ENQ and the next ESC are, found by memchr and looked for again only
-    // once passed: plain data costs no work per byte.
-    qsizetype nextEnq = -1;
-    qsizetype nextEsc = -1;
-    const auto next = [&](char byte, qsizetype &at, qsizetype from) {
-        if (at >= from)
-            return;
-        const void *found = std::memchr(p + from, byte, size_t(n - from));
-        at = found ? static_cast<const char *>(found) - p : n;
-    };
-    qsizetype i = 0;
-    while (i < n) {
-        // Between commands, a run of bytes that cannot start one is data as a whole.
-        if (m_state == Parse::Idle) {
-            next(ENQ, nextEnq, i);
-            next(ESC, nextEsc, i);
-            const qsizetype j = qMin(nextEnq, nextEsc);
-            if (j > i) {
-                data(QByteArrayView(p + i, j - i));
-                i = j;
-                continue;
-            }
-        }
-        take(p[i++]);
-    }
+    consume(bytes);
     flushPrint();
 }
 
-// One byte through the command recogniser. Bytes that turn out not to start a command the
-// printer knows go on as data, exactly as they came.
-void VirtualPrinter::take(char byte)
+void VirtualPrinter::consume(QByteArrayView bytes)
 {
-    switch (m_state) {
-    case Parse::Idle:
-        if (byte == ENQ || byte == ESC) {
-            // The command so far, in the same buffer each time.
-            m_command.resize(0);
-            m_command += byte;
-            m_state = byte == ENQ ? Parse::Enq : Parse::Esc;
+    while (!bytes.isEmpty()) {
+        qsizetype used = 0;
+        if (m_passOn > 0) {
+            used = qsizetype(qMin<qint64>(m_passOn, bytes.size()));
+            m_passOn -= used;
+            data(bytes.first(used));
+        } else if (m_command.isEmpty()) {
+            // Between commands, a run of bytes that cannot start one is data as a whole.
+            used =
+                qsizetype(std::find_if(bytes.begin(), bytes.end(), startsCommand) - bytes.begin());
+            if (used > 0)
+                data(bytes.first(used));
+            else
+                used = take(bytes);
         } else {
-            data(QByteArrayView(&byte, 1));
+            used = take(bytes);
         }
-        return;
-    case Parse::Enq:
-        m_state = Parse::Idle;
-        if (quint8(byte) == 0x15 || quint8(byte) == 0x17 || isStatusItem(quint8(byte)))
-            query(quint8(byte));
-        else
-            data(m_command += byte);
-        return;
-    case Parse::Esc:
-        if (byte == US) {
-            m_command += byte;
-            m_state = Parse::EscUs;
-        } else if (byte == 'g') {
-            m_command += byte;
-            m_state = Parse::EscG;
-        } else {
-            m_state = Parse::Idle;
-            data(m_command += byte);
+        bytes = bytes.sliced(used);
+    }
+}
+
+// Adds to the command being read as many bytes as it still needs, and carries it out once
+// it is whole. Returns how many bytes it took.
+qsizetype VirtualPrinter::take(QByteArrayView bytes)
+{
+    qsizetype used = 0;
+    for (;;) {
+        const qsizetype length = m_command.isEmpty() ? -1 : commandLength();
+        if (length > 0) {
+            finishCommand(length);
+            return used;
         }
-        return;
-    case Parse::EscG:
-        m_state = Parse::Idle;
-        if (byte == 0x01 || byte == 0x02)
-            recordControl(byte);
-        else
-            data(m_command += byte);
-        return;
-    case Parse::EscUs:
-        if (isMacroLetter(byte)) {
-            m_command += byte;
-            m_letter = byte;
-            m_state = Parse::Argument;
-        } else {
-            m_state = Parse::Idle;
-            data(m_command += byte);
-        }
-        return;
-    case Parse::Argument:
-        if (byte == 0) {
-            m_state = Parse::Idle;
-            macroCommand(m_letter, QByteArrayView(m_command).sliced(3));
-            return;
-        }
-        m_command += byte;
-        // A name that never ends was not a command after all: print what came.
-        if (m_command.size() - 3 > MaxNameLength) {
-            m_state = Parse::Idle;
+        if (-length > HoldLimit) {
             data(m_command);
+            m_passOn = -length - m_command.size();
+            m_command.resize(0);
+            return used;
         }
+        if (used == bytes.size())
+            return used;
+        const qsizetype more = qMin(-length - m_command.size(), bytes.size() - used);
+        m_command += bytes.sliced(used, more);
+        used += more;
+    }
+}
+
+// The length of the command in m_command once it is whole (which may be shorter than what
+// was read), or minus the length it needs. The printer's own commands first, then the print
+// commands of the command set.
+qsizetype VirtualPrinter::commandLength() const
+{
+    const char *p = m_command.constData();
+    const qsizetype n = m_command.size();
+    if (p[0] == ENQ)
+        return n < 2 ? -2 : isQueryItem(quint8(p[1])) ? 2 : 1;
+    if (p[0] == ESC && n >= 2 && p[1] == 'g')
+        return n < 3 ? -3 : 3;
+    if (p[0] == ESC && n >= 2 && p[1] == US) {
+        if (n < 3)
+            return -3;
+        if (!isMacroLetter(p[2]))
+            return 3;
+        const void *end = std::memchr(p + 3, 0, size_t(n - 3));
+        if (end)
+            return static_cast<const char *>(end) - p + 1;
+        // A name that never ends was not a command after all: it is printed as it came.
+        return n - 3 > MaxNameLength ? n : -(n + 1);
+    }
+    return ReceiptCommands::length(p, n);
+}
+
+void VirtualPrinter::finishCommand(qsizetype length)
+{
+    // What was read beyond the command (a byte after a lone DLE or ENQ) is read again.
+    const QByteArray beyond = m_command.sliced(length);
+    m_command.truncate(length);
+    carryOut(m_command);
+    m_command.resize(0);
+    if (!beyond.isEmpty())
+        consume(beyond);
+}
+
+void VirtualPrinter::carryOut(QByteArrayView command)
+{
+    const qsizetype n = command.size();
+    if (command[0] == ENQ && n == 2) {
+        query(quint8(command[1]));
+    } else if (command[0] == ESC && n == 3 && command[1] == 'g' &&
+               (command[2] == 0x01 || command[2] == 0x02)) {
+        recordControl(command[2]);
+    } else if (command[0] == ESC && n > 3 && command[1] == US && isMacroLetter(command[2]) &&
+               command.back() == 0) {
+        macroCommand(command[2], command.sliced(3, n - 4));
+    } else {
+        data(command);
+        printCommand(command);
+    }
+}
+
+// A print command that asks for an answer or works the drawers does so as it arrives, even
+// while its bytes wait in the buffer for the cover to close; the bytes go on to the paper
+// like every other command's.
+void VirtualPrinter::printCommand(QByteArrayView command)
+{
+    if (command.size() < 3)
+        return;
+    const quint8 first = quint8(command[0]);
+    const char c = command[1];
+    const int n = quint8(command[2]);
+    if (first == DLE && c == EOT) {
+        answer(command, StatusAnswers::realTime(condition(), n));
+    } else if (first == DLE && c == DC4 && n == 1 && command.size() == 5) {
+        pulseDrawer(command, quint8(command[3]) == 0 ? 1 : quint8(command[3]) == 1 ? 2 : 0);
+    } else if (first == ESC && c == 'p') {
+        pulseDrawer(command, n == 0 || n == '0' ? 1 : n == 1 || n == '1' ? 2 : 0);
+    } else if (first == GS && c == 'r') {
+        answer(command, StatusAnswers::transmitted(condition(), n));
+    } else if (first == GS && c == 'I') {
+        answer(command, StatusAnswers::printerId(m_model, n));
+    } else if (first == GS && c == 'a') {
+        m_automaticStatus = n & 0x0F;
+        m_automaticSent = StatusAnswers::automatic(condition());
+        answer(command, m_automaticStatus ? m_automaticSent : QByteArray());
+    }
+}
+
+void VirtualPrinter::answer(QByteArrayView command, const QByteArray &answer)
+{
+    understood([&] {
+        const QString name = ReceiptCommands::name(command.toByteArray());
+        if (answer.isEmpty())
+            return name + QStringLiteral(": no answer");
+        return name + QStringLiteral(": answered ") +
+               QString::fromLatin1(answer.toHex(' ').toUpper());
+    });
+    if (answer.isEmpty())
+        return;
+    // What came before the command is printed before it is answered.
+    flushPrint();
+    Q_EMIT answered(answer);
+}
+
+void VirtualPrinter::pulseDrawer(QByteArrayView command, int drawer)
+{
+    if (drawer == 0) {
+        understood([&] {
+            return ReceiptCommands::name(command.toByteArray()) +
+                   QStringLiteral(": no such drawer");
+        });
         return;
     }
+    understood([&] {
+        return QStringLiteral("drawer %1 pulsed: open for %2 ms").arg(drawer).arg(drawerCloseMs());
+    });
+    m_drawers.pulse(drawer);
+    changed();
+}
+
+// Every change of the cover, paper, drawers, buffer or recording; an automatic status block
+// goes out when one the host asked to hear of changed what it says.
+void VirtualPrinter::changed()
+{
+    Q_EMIT stateChanged();
+    if (m_automaticStatus == 0)
+        return;
+    QByteArray block = StatusAnswers::automatic(condition());
+    if (!StatusAnswers::automaticChangeReported(m_automaticSent, block, m_automaticStatus))
+        return;
+    m_automaticSent = block;
+    flushPrint();
+    Q_EMIT answered(block);
+}
+
+StatusAnswers::Condition VirtualPrinter::condition() const
+{
+    return {m_coverOpen, m_paperLow, m_paperOut, m_drawers.anyOpen()};
 }
 
 void VirtualPrinter::query(quint8 item)
 {
+    // What came before the query is printed before it is answered.
     flushPrint();
     if (item == 0x15) {
         understood([&] { return QStringLiteral("product query: ") + m_model; });
@@ -206,10 +309,10 @@ void VirtualPrinter::statusQuery(quint8 item)
     bool good = true;
     switch (item) {
     case 0x01:
-        good = !m_drawer1Open;
+        good = !drawerOpen(1);
         break;
     case 0x02:
-        good = !m_drawer2Open;
+        good = !drawerOpen(2);
         break;
     case 0x03:
         // The near-end sensor sees no paper either once the roll has run out.
@@ -265,7 +368,7 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
         m_recordingName += argument;
         m_awaitingName = false;
         m_recorded.clear();
-        Q_EMIT stateChanged();
+        changed();
         return;
     case 'e':
         if (!m_recording) {
@@ -275,7 +378,7 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
         understood([&] { return QStringLiteral("end recording ") + quoted(argument); });
         m_recording = false;
         storeMacro(argument.toByteArray(), m_recorded);
-        Q_EMIT stateChanged();
+        changed();
         return;
     case 'm':
         if (!m_awaitingName) {
@@ -350,12 +453,12 @@ void VirtualPrinter::recordControl(char action)
         m_recordingName.clear();
         m_awaitingName = false;
         m_recorded.clear();
-        Q_EMIT stateChanged();
+        changed();
     } else if (m_recording) {
         understood([&] { return QStringLiteral("end printing recording"); });
         m_recording = false;
         m_awaitingName = true;
-        Q_EMIT stateChanged();
+        changed();
     } else {
         understood([&] { return QStringLiteral("end printing recording: none active"); });
     }
@@ -407,7 +510,7 @@ void VirtualPrinter::print(const QByteArray &bytes)
             m_dropped += bytes.size() - kept;
         }
         if (wasEmpty && !m_held.isEmpty())
-            Q_EMIT stateChanged();
+            changed();
         return;
     }
     feedPaper(bytes);
@@ -470,7 +573,7 @@ void VirtualPrinter::reset()
     m_awaitingName = false;
     m_recorded.clear();
     m_powerCycled = true;
-    Q_EMIT stateChanged();
+    changed();
 }
 
 void VirtualPrinter::reportDropped()

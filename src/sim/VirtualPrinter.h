@@ -1,14 +1,20 @@
 #pragma once
 
+#include "sim/CashDrawers.h"
+#include "sim/StatusAnswers.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QString>
 
 // A Corvane printer in software: consumes the bytes a host writes, answers its queries,
-// keeps its macros and prints onto a paper record. Bytes in, answers and paper out; it
-// owns no port and never waits. It does not interpret print commands: the paper text drops
-// control bytes and the byte after ESC, FS or GS, so printable parameters may show.
+// keeps its macros, pulses its cash drawers and prints onto a paper record. Bytes in,
+// answers and paper out; it owns no port and never waits. It steps over each print command
+// whole, by the length the command set gives it, so that a query's bytes inside another
+// command's parameters or data are print data like the rest; it does not draw them: the
+// paper text drops control bytes and the byte after ESC, FS or GS, so printable parameters
+// may show.
 class VirtualPrinter : public QObject
 {
     Q_OBJECT
@@ -27,6 +33,9 @@ public:
     // The receive buffer: while the cover is open or the paper is out, data beyond it is
     // lost, as in a printer whose buffer has overflowed.
     static constexpr qsizetype BufferLimit = 64 * 1024;
+    // A command is held until it is whole, up to this length; the data of a longer one (an
+    // image) goes on to the paper as it comes, once its length is known.
+    static constexpr qsizetype HoldLimit = 1024;
 
     explicit VirtualPrinter(QObject *parent = nullptr);
 
@@ -43,9 +52,15 @@ public:
     void setPaperLow(bool low);
     bool paperOut() const { return m_paperOut; }
     void setPaperOut(bool out);
-    // Drawer 1 or 2.
-    bool drawerOpen(int drawer) const;
+    // Drawer 1 or 2. One opened here stays open until closed here; one opened by a pulse
+    // closes by itself after drawerCloseMs().
+    bool drawerOpen(int drawer) const { return m_drawers.isOpen(drawer); }
     void setDrawerOpen(int drawer, bool open);
+    int drawerCloseMs() const { return m_drawers.closeMs(); }
+    void setDrawerCloseMs(int ms) { m_drawers.setCloseMs(ms); }
+    // The clock the drawers close by; the printer's own runs on the event loop. The clock
+    // must outlive the printer.
+    void setClock(PrinterClock &clock) { m_drawers.setClock(clock); }
     // Data waits in the buffer while the cover is open or the paper is out.
     bool bufferEmpty() const { return m_held.isEmpty(); }
     // Bytes lost because the buffer was full, since the program started.
@@ -73,9 +88,16 @@ Q_SIGNALS:
     void stateChanged();
 
 private:
-    enum class Parse { Idle, Enq, Esc, EscG, EscUs, Argument };
-
-    void take(char byte);
+    void consume(QByteArrayView bytes);
+    qsizetype take(QByteArrayView bytes);
+    qsizetype commandLength() const;
+    void finishCommand(qsizetype length);
+    void carryOut(QByteArrayView command);
+    void printCommand(QByteArrayView command);
+    void answer(QByteArrayView command, const QByteArray &answer);
+    void pulseDrawer(QByteArrayView command, int drawer);
+    void changed();
+    StatusAnswers::Condition condition() const;
     void query(quint8 item);
     void statusQuery(quint8 item);
     void macroCommand(char letter, QByteArrayView argument);
@@ -100,13 +122,14 @@ private:
     bool m_coverOpen = false;
     bool m_paperLow = false;
     bool m_paperOut = false;
-    bool m_drawer1Open = false;
-    bool m_drawer2Open = false;
+    CashDrawers m_drawers;
     bool m_powerCycled = true;
+    // GS a: which changes are reported, and the block last sent.
+    int m_automaticStatus = 0;
+    QByteArray m_automaticSent;
 
-    Parse m_state = Parse::Idle;
-    QByteArray m_command; // the bytes of the command being read
-    char m_letter = 0;
+    QByteArray m_command; // the bytes of a command not yet whole
+    qint64 m_passOn = 0;  // data of a long command still to come
 
     bool m_recording = false;
     bool m_recordPrinting = false;

@@ -1,3 +1,4 @@
+#include "sim/ManualPrinterClock.h"
 #include "sim/VirtualPrinter.h"
 
 #include <QSignalSpy>
@@ -26,6 +27,31 @@ struct Bench
     QList<QByteArray> answers;
 };
 
+// The printer's condition from a list of words, as the test tables give it.
+void setCondition(VirtualPrinter &printer, const QString &condition)
+{
+    const QStringList c = condition.split(QLatin1Char(' '));
+    printer.setDrawerOpen(1, c.contains(QLatin1String("drawer1")));
+    printer.setDrawerOpen(2, c.contains(QLatin1String("drawer2")));
+    printer.setPaperLow(c.contains(QLatin1String("low")));
+    printer.setPaperOut(c.contains(QLatin1String("out")));
+    printer.setCoverOpen(c.contains(QLatin1String("cover")));
+    if (c.contains(QLatin1String("print")))
+        printer.receive("Receipt\n");
+}
+
+// A picture or block of print data whose bytes include the printer's queries: the status
+// query 05 08, the real-time status and drawer pulse 10 04 01 and 10 14 01 00 01.
+QByteArray dataWithQueries(qsizetype size)
+{
+    const QByteArray queries("\x05\x08\x10\x04\x01\x10\x14\x01\x00\x01\x05\x15", 12);
+    QByteArray bytes;
+    while (bytes.size() < size)
+        bytes += queries;
+    bytes.truncate(size);
+    return bytes;
+}
+
 QByteArray macroCommand(char letter, const QByteArray &name)
 {
     return QByteArray("\x1b\x1f") + letter + name + '\0';
@@ -52,6 +78,13 @@ class tst_VirtualPrinter : public QObject
 private Q_SLOTS:
     void statusQueryFollowsTheState_data();
     void statusQueryFollowsTheState();
+    void commandsAreSteppedOverWholeAndEveryByteIsPrinted_data();
+    void commandsAreSteppedOverWholeAndEveryByteIsPrinted();
+    void statusCommandsAnswerFromTheState_data();
+    void statusCommandsAnswerFromTheState();
+    void automaticStatusIsSentAtOnceAndAtEachChange();
+    void aPulseOpensTheDrawerUntilItFallsShut_data();
+    void aPulseOpensTheDrawerUntilItFallsShut();
     void powerCycledIsReportedOnceAndAgainAfterAReset();
     void productQueryNamesTheModel_data();
     void productQueryNamesTheModel();
@@ -110,17 +143,202 @@ void tst_VirtualPrinter::statusQueryFollowsTheState()
     QFETCH(quint8, item);
     QFETCH(bool, ack);
     Bench b;
-    const QStringList c = condition.split(QLatin1Char(' '));
-    b.printer.setDrawerOpen(1, c.contains(QLatin1String("drawer1")));
-    b.printer.setDrawerOpen(2, c.contains(QLatin1String("drawer2")));
-    b.printer.setPaperLow(c.contains(QLatin1String("low")));
-    b.printer.setPaperOut(c.contains(QLatin1String("out")));
-    b.printer.setCoverOpen(c.contains(QLatin1String("cover")));
-    if (c.contains(QLatin1String("print")))
-        b.printer.receive("Receipt\n");
+    setCondition(b.printer, condition);
     b.answers.clear();
     b.printer.receive(QByteArray(1, 0x05) + char(item));
     QCOMPARE(b.answers, QList<QByteArray>{QByteArray(1, ack ? 0x06 : 0x15) + char(item)});
+}
+
+void tst_VirtualPrinter::commandsAreSteppedOverWholeAndEveryByteIsPrinted_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    const QByteArray data = dataWithQueries(24);
+    // 3 bytes across, 8 rows.
+    QTest::newRow("raster image") << "\x1dv0" + QByteArray("\x00\x03\x00\x08\x00", 5) + data;
+    // 8 columns of one byte, then 4 columns of three bytes.
+    QTest::newRow("8-dot column image") << QByteArray("\x1b*\x00\x08\x00", 5) + data.left(8);
+    QTest::newRow("24-dot column image") << QByteArray("\x1b*\x21\x04\x00", 5) + data.left(12);
+    // Graphics data stored: its length counts the 2 bytes of function and the data.
+    QTest::newRow("graphics block") << QByteArray("\x1d(L\x1a\x00\x30\x70", 7) + data;
+    QTest::newRow("long graphics block") << QByteArray("\x1d"
+                                                       "8L\x02\x08\x00\x00\x30\x70",
+                                                       9) +
+                                                dataWithQueries(2048);
+    QTest::newRow("long raster image")
+        << "\x1dv0" + QByteArray("\x00\x40\x00\x20\x00", 5) + dataWithQueries(64 * 32);
+    QTest::newRow("QR code data") << QByteArray("\x1d(k\x0f\x00\x31\x50\x30", 8) + data.left(12);
+    QTest::newRow("barcode ended by NUL") << "\x1dk\x04" + data.left(2) + '\0';
+    QTest::newRow("parameters") << QByteArray("\x1b\x33\x05\x1bp\x05\x08\x10\x1d\x21\x10", 11);
+    QTest::newRow("unknown command takes the next byte") << QByteArray("\x1b\x05", 2);
+    QTest::newRow("lone DLE, then a command") << QByteArray("\x10\x1b\x61\x01", 4);
+    QTest::newRow("ENQ that asks nothing, then a command") << QByteArray("\x05\x1b\x45\x05", 4);
+    QTest::newRow("recording control that is not one") << QByteArray("\x1bg\x05", 3);
+}
+
+// Wherever the writes cut them, a command's parameters and data are print data: the paper
+// holds every byte sent but the query after them, and only that query is answered.
+void tst_VirtualPrinter::commandsAreSteppedOverWholeAndEveryByteIsPrinted()
+{
+    QFETCH(QByteArray, command);
+    const QByteArray before = "Before\n";
+    const QByteArray after = "AFTER\n";
+    const QByteArray sent = before + command + "\x05\x08" + after;
+    const QByteArray paper = before + command + after;
+    const QList<QByteArray> answers{"\x06\x08"};
+
+    Bench whole;
+    whole.printer.receive(sent);
+    QCOMPARE(whole.printer.paperRaw(), paper);
+    QCOMPARE(whole.answers, answers);
+    for (qsizetype cut = 1; cut < sent.size(); ++cut) {
+        Bench split;
+        split.printer.receive(sent.left(cut));
+        split.printer.receive(sent.mid(cut));
+        QVERIFY2(split.printer.paperRaw() == paper, qPrintable(QString::number(cut)));
+        QVERIFY2(split.answers == answers, qPrintable(QString::number(cut)));
+    }
+    Bench bytewise;
+    for (const char c : sent)
+        bytewise.printer.receive(QByteArray(1, c));
+    QCOMPARE(bytewise.printer.paperRaw(), paper);
+    QCOMPARE(bytewise.answers, answers);
+}
+
+void tst_VirtualPrinter::statusCommandsAnswerFromTheState_data()
+{
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("answer");
+    const struct
+    {
+        const char *row;
+        const char *condition;
+        const char *command; // in hexadecimal
+        const char *answer;
+    } rows[] = {
+        {"printer status, ready", "", "10 04 01", "12"},
+        {"printer status, drawer open", "drawer2", "10 04 01", "16"},
+        {"printer status, cover open", "cover", "10 04 01", "1A"},
+        {"printer status, paper out", "out", "10 04 01", "1A"},
+        {"printer status, paper low", "low", "10 04 01", "12"},
+        {"offline cause, none", "drawer1 low", "10 04 02", "12"},
+        {"offline cause, cover open", "cover", "10 04 02", "16"},
+        {"offline cause, paper out", "out", "10 04 02", "32"},
+        {"errors, none", "cover out", "10 04 03", "12"},
+        {"paper sensors, paper present", "", "10 04 04", "12"},
+        {"paper sensors, paper low", "low", "10 04 04", "1E"},
+        {"paper sensors, paper out", "out", "10 04 04", "7E"},
+        {"real-time status of no kind", "cover", "10 04 05", ""},
+        {"paper status, present", "cover", "1D 72 01", "00"},
+        {"paper status, low", "low", "1D 72 31", "03"},
+        {"paper status, out", "out", "1D 72 01", "0F"},
+        {"drawer status, closed", "", "1D 72 02", "00"},
+        {"drawer status, open", "drawer1", "1D 72 32", "01"},
+        {"transmitted status of no kind", "", "1D 72 03", ""},
+        {"model", "", "1D 49 01", "20"},
+        {"type", "", "1D 49 32", "02"},
+        {"firmware", "", "1D 49 03", "07"},
+        {"firmware text", "", "1D 49 41", "5F 31 2E 30 37 00"},
+        {"maker text", "", "1D 49 42", "5F 43 6F 72 76 61 6E 65 00"},
+        {"model text", "", "1D 49 43", "5F 43 56 34 32 30 30 00"},
+        {"identity of no kind", "", "1D 49 50", ""},
+        {"automatic status, ready", "", "1D 61 0F", "10 00 00 00"},
+        {"automatic status, cover open", "cover", "1D 61 0F", "38 00 00 00"},
+        {"automatic status, paper low", "low", "1D 61 08", "10 00 03 00"},
+        {"automatic status, paper out, drawer", "out drawer1", "1D 61 01", "1C 00 0F 00"},
+        {"automatic status off", "cover", "1D 61 00", ""},
+    };
+    for (const auto &r : rows)
+        QTest::newRow(r.row) << QString::fromLatin1(r.condition) << QByteArray::fromHex(r.command)
+                             << QByteArray::fromHex(r.answer);
+}
+
+// Each answer is one write; with data waiting for the cover, the answer comes at once.
+void tst_VirtualPrinter::statusCommandsAnswerFromTheState()
+{
+    QFETCH(QString, condition);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, answer);
+    Bench b;
+    setCondition(b.printer, condition + QStringLiteral(" print"));
+    b.answers.clear();
+    b.printer.receive(command);
+    QCOMPARE(b.answers, answer.isEmpty() ? QList<QByteArray>{} : QList<QByteArray>{answer});
+    // The command's bytes print like any other command's.
+    b.printer.setCoverOpen(false);
+    b.printer.setPaperOut(false);
+    QCOMPARE(b.printer.paperRaw(), "Receipt\n" + command);
+}
+
+void tst_VirtualPrinter::automaticStatusIsSentAtOnceAndAtEachChange()
+{
+    Bench b;
+    ManualPrinterClock clock;
+    b.printer.setClock(clock);
+    b.printer.setPaperLow(true);
+    QCOMPARE(b.ask("\x1d\x61\x0f"), QByteArray("\x10\x00\x03\x00", 4));
+    b.answers.clear();
+    b.printer.setCoverOpen(true);
+    b.printer.setCoverOpen(true);
+    b.printer.setPaperLow(false);
+    QCOMPARE(b.answers, (QList<QByteArray>{QByteArray("\x38\x00\x03\x00", 4),
+                                           QByteArray("\x38\x00\x00\x00", 4)}));
+
+    // Asked for the drawer alone: the cover is not reported, the drawer's pulse and fall are.
+    b.printer.receive("\x1d\x61\x01");
+    b.answers.clear();
+    b.printer.setCoverOpen(false);
+    QVERIFY(b.answers.isEmpty());
+    b.printer.receive(QByteArray("\x1bp\x00\x19\xfa", 5));
+    clock.advance(b.printer.drawerCloseMs());
+    QCOMPARE(b.answers, (QList<QByteArray>{QByteArray("\x14\x00\x00\x00", 4),
+                                           QByteArray("\x10\x00\x00\x00", 4)}));
+
+    // Switched off, nothing more is sent.
+    b.printer.receive(QByteArray("\x1d\x61\x00", 3));
+    b.answers.clear();
+    b.printer.setDrawerOpen(1, true);
+    QVERIFY(b.answers.isEmpty());
+}
+
+void tst_VirtualPrinter::aPulseOpensTheDrawerUntilItFallsShut_data()
+{
+    QTest::addColumn<QByteArray>("pulse");
+    QTest::addColumn<int>("drawer");
+    QTest::newRow("ESC p 0") << QByteArray("\x1bp\x00\x19\xfa", 5) << 1;
+    QTest::newRow("ESC p '1'") << QByteArray("\x1bp1\x19\xfa", 5) << 2;
+    QTest::newRow("DLE DC4 1 0") << QByteArray("\x10\x14\x01\x00\x05", 5) << 1;
+    QTest::newRow("DLE DC4 1 1") << QByteArray("\x10\x14\x01\x01\x05", 5) << 2;
+    QTest::newRow("ESC p to no drawer") << QByteArray("\x1bp\x02\x19\xfa", 5) << 0;
+    QTest::newRow("DLE DC4 of another kind") << QByteArray("\x10\x14\x02\x01\x08", 5) << 0;
+}
+
+void tst_VirtualPrinter::aPulseOpensTheDrawerUntilItFallsShut()
+{
+    QFETCH(QByteArray, pulse);
+    QFETCH(int, drawer);
+    Bench b;
+    ManualPrinterClock clock;
+    b.printer.setClock(clock);
+    b.printer.setDrawerCloseMs(500);
+    clock.advance(1000);
+    b.printer.receive(pulse);
+    QCOMPARE(b.printer.paperRaw(), pulse);
+    QCOMPARE(b.printer.drawerOpen(1), drawer == 1);
+    QCOMPARE(b.printer.drawerOpen(2), drawer == 2);
+    QCOMPARE(b.ask("\x10\x04\x01"), QByteArray(drawer ? "\x16" : "\x12"));
+
+    clock.advance(499);
+    QCOMPARE(b.printer.drawerOpen(drawer), drawer != 0);
+    clock.advance(1);
+    QVERIFY(!b.printer.drawerOpen(1) && !b.printer.drawerOpen(2));
+    QCOMPARE(b.ask("\x10\x04\x01"), QByteArray("\x12"));
+
+    // A drawer opened by hand stays open through a pulse.
+    b.printer.setDrawerOpen(1, true);
+    b.printer.receive(QByteArray("\x10\x14\x01\x00\x05", 5));
+    clock.advance(10000);
+    QVERIFY(b.printer.drawerOpen(1));
 }
 
 void tst_VirtualPrinter::powerCycledIsReportedOnceAndAgainAfterAReset()
