@@ -117,5 +117,9 @@ void TcpServer::send(const QByteArray &bytes)
         ++m_droppedUnread;
         return;
     }
+    // Out at once rather than on the next pass of the event loop: a host that has shut its
+    // sending side is read to its end on that pass, and the socket closed with the answer
+    // still waiting in it.
     m_client->write(bytes);
+    m_client->flush();
 }

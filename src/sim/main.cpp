@@ -73,11 +73,21 @@ int main(int argc, char *argv[])
                                                 .arg(CORVANE_VERSION_PATCH));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("A virtual Corvane printer on a pseudo-terminal, or with --tcp on a "
-                       "network port. Prints the device path (or the address it listens on), "
-                       "then answers whatever opens it, until killed or until standard input "
-                       "closes."));
+    parser.setApplicationDescription(QStringLiteral(
+        "A virtual Corvane printer on a pseudo-terminal, or with --tcp on a network port. "
+        "Prints the device path (or the address it listens on), then answers whatever opens "
+        "it, until killed or until standard input closes.\n"
+        "\n"
+        "It answers at once, from its cover, paper and drawers:\n"
+        "  ENQ 01-04, 08-0B  status items: ACK or NAK and the item\n"
+        "  ENQ NAK, ENQ ETB  product query, macro listing\n"
+        "  DLE EOT 1-4       real-time status: printer, offline cause, errors, paper\n"
+        "  GS r 1, GS r 2    paper sensors, drawer connector\n"
+        "  GS I 1-3, 65-68   model, type, firmware; firmware, maker, model, serial texts\n"
+        "  GS a n            automatic status: 4 bytes at once and at each change\n"
+        "ESC p and DLE DC4 1 pulse a drawer: it reports open, then closes after\n"
+        "--drawer-close-ms. A query's bytes inside another command's parameters or data\n"
+        "are print data, never a query."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption model(QStringLiteral("model"),
@@ -93,6 +103,10 @@ int main(int argc, char *argv[])
                                      QStringLiteral("Start with cash drawer 1 open."));
     const QCommandLineOption drawer2(QStringLiteral("drawer2-open"),
                                      QStringLiteral("Start with cash drawer 2 open."));
+    const QCommandLineOption drawerClose(
+        QStringLiteral("drawer-close-ms"),
+        QStringLiteral("Milliseconds a drawer stays open after a pulse (default 2000)."),
+        QStringLiteral("MS"), QString::number(CashDrawers::DefaultCloseMs));
     const QCommandLineOption paperFile(QStringLiteral("paper-file"),
                                        QStringLiteral("Append every printed byte to FILE."),
                                        QStringLiteral("FILE"));
@@ -109,8 +123,8 @@ int main(int argc, char *argv[])
                        "printer's raw port does, one connection at a time; on 127.0.0.1 unless "
                        "an address is given. Port 0 takes any free port."),
         QStringLiteral("[ADDRESS:]PORT"));
-    parser.addOptions(
-        {model, coverOpen, paper, drawer1, drawer2, paperFile, receiptDir, verbose, tcp});
+    parser.addOptions({model, coverOpen, paper, drawer1, drawer2, drawerClose, paperFile,
+                       receiptDir, verbose, tcp});
 
     if (!parser.parse(app.arguments())) {
         printError(parser.errorText());
@@ -131,6 +145,14 @@ int main(int argc, char *argv[])
             QStringLiteral("--paper must be present, low or out, not \"%1\"").arg(paperState));
         return 2;
     }
+    bool closeMsOk = false;
+    const int closeMs = parser.value(drawerClose).toInt(&closeMsOk);
+    if (!closeMsOk || closeMs < 0 || closeMs > 3600000) {
+        printError(QStringLiteral("--drawer-close-ms must be milliseconds from 0 to 3600000, "
+                                  "not \"%1\"")
+                       .arg(parser.value(drawerClose)));
+        return 2;
+    }
     std::optional<TcpServer::Endpoint> endpoint;
     if (parser.isSet(tcp)) {
         endpoint = TcpServer::parseEndpoint(parser.value(tcp));
@@ -149,6 +171,7 @@ int main(int argc, char *argv[])
     printer.setPaperOut(paperState == QLatin1String("out"));
     printer.setDrawerOpen(1, parser.isSet(drawer1));
     printer.setDrawerOpen(2, parser.isSet(drawer2));
+    printer.setDrawerCloseMs(closeMs);
 
     QFile paperOut;
     if (parser.isSet(paperFile)) {

@@ -85,22 +85,32 @@ void tst_SimPort::statusQueryIsAnsweredThroughTheControl_data()
 {
     QTest::addColumn<QString>("port");
     QTest::addColumn<bool>("coverOpen");
+    QTest::addColumn<QByteArray>("query");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("typed, cover closed") << "SIM" << false << QByteArray("\x06\x08");
-    QTest::newRow("typed, cover open") << "SIM" << true << QByteArray("\x15\x08");
+    const QByteArray enq("\x05\x08");
+    QTest::newRow("typed, cover closed") << "SIM" << false << enq << QByteArray("\x06\x08");
+    QTest::newRow("typed, cover open") << "SIM" << true << enq << QByteArray("\x15\x08");
     QTest::newRow("chosen from the list")
-        << "SIM\tVirtual Corvane printer" << true << QByteArray("\x15\x08");
+        << "SIM\tVirtual Corvane printer" << true << enq << QByteArray("\x15\x08");
+    QTest::newRow("real-time status, cover open")
+        << "SIM" << true << QByteArray("\x10\x04\x02") << QByteArray("\x16");
+    QTest::newRow("automatic status, cover open")
+        << "SIM" << true << QByteArray("\x1d\x61\x02") << QByteArray("\x38\x00\x00\x00", 4);
+    QTest::newRow("model") << "SIM" << false << QByteArray("\x1dI\x01") << QByteArray("\x20");
+    QTest::newRow("query inside an image is print data")
+        << "SIM" << false << QByteArray("\x1dv0\x00\x02\x00\x01\x00\x05\x08", 10) << QByteArray();
 }
 
 void tst_SimPort::statusQueryIsAnsweredThroughTheControl()
 {
     QFETCH(QString, port);
     QFETCH(bool, coverOpen);
+    QFETCH(QByteArray, query);
     QFETCH(QByteArray, answer);
     SimTerminal t;
     t.terminal.Settings.IOPort = port;
     t.ports.virtualPrinter().setCoverOpen(coverOpen);
-    QCOMPARE(t.exchange("\x05\x08"), answer);
+    QCOMPARE(t.exchange(query), answer);
     QVERIFY(t.op.shown.isEmpty());
 }
 

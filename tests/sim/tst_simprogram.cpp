@@ -11,6 +11,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -81,6 +82,9 @@ private Q_SLOTS:
     void writesEachReceiptAsAnImage();
     void answersTheHostNeverReadsAreDroppedNotKept();
     void servesOneNetworkConnectionAtATime();
+    void aHostThatStopsSendingStillReadsTheAnswers_data();
+    void aHostThatStopsSendingStillReadsTheAnswers();
+    void aPulsedDrawerIsReportedOpenThenShut();
     void refusesBadArguments_data();
     void refusesBadArguments();
 };
@@ -268,6 +272,60 @@ void tst_SimProgram::servesOneNetworkConnectionAtATime()
     QVERIFY(sim.quit());
 }
 
+void tst_SimProgram::aHostThatStopsSendingStillReadsTheAnswers_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QByteArray>("answer");
+    QTest::newRow("status item") << QByteArray("\x05\x08") << QByteArray("\x15\x08");
+    QTest::newRow("real-time status after print data")
+        << QByteArray("Receipt\n\x10\x04\x02") << QByteArray("\x16");
+    QTest::newRow("automatic status")
+        << QByteArray("\x1d\x61\x0f") << QByteArray("\x38\x00\x00\x00", 4);
+    QTest::newRow("model text") << QByteArray("\x1dIC") << QByteArray("_CV4200\0", 8);
+}
+
+// A host that shuts its sending side once it has asked, as a print server does, and reads
+// until the printer closes the connection.
+void tst_SimProgram::aHostThatStopsSendingStillReadsTheAnswers()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QByteArray, answer);
+    SimProgram sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--cover-open")});
+    const std::optional<TcpAddress> address = TcpAddress::parse(sim.path);
+    QVERIFY2(address, qPrintable(sim.path));
+    QTcpSocket host;
+    host.connectToHost(address->host, address->port);
+    QVERIFY(host.waitForConnected(DeadlineMs));
+    QCOMPARE(host.write(sent), sent.size());
+    QVERIFY(host.waitForBytesWritten(DeadlineMs));
+    QCOMPARE(::shutdown(int(host.socketDescriptor()), SHUT_WR), 0);
+    QByteArray got;
+    const QDeadlineTimer deadline(DeadlineMs);
+    while (host.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        host.waitForReadyRead(int(deadline.remainingTime()));
+        got += host.readAll();
+    }
+    got += host.readAll();
+    QCOMPARE(got, answer);
+    QVERIFY(sim.quit());
+}
+
+// Drawer pulses and the drawer falling shut come as automatic status blocks, on the
+// program's own clock.
+void tst_SimProgram::aPulsedDrawerIsReportedOpenThenShut()
+{
+    SimProgram sim({QStringLiteral("--drawer-close-ms"), QStringLiteral("50")});
+    const int fd = ::open(sim.path.toLocal8Bit().constData(), O_RDWR | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    const QByteArray sent("\x1d\x61\x01\x1bp\x00\x19\xfa", 8);
+    QCOMPARE(::write(fd, sent.constData(), size_t(sent.size())), ssize_t(sent.size()));
+    const QByteArray closed("\x10\x00\x00\x00", 4);
+    const QByteArray answers = readUntil(fd, QByteArray("\x14\x00\x00\x00", 4) + closed);
+    ::close(fd);
+    QCOMPARE(answers, closed + QByteArray("\x14\x00\x00\x00", 4) + closed);
+    QVERIFY(sim.quit());
+}
+
 void tst_SimProgram::refusesBadArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -283,6 +341,8 @@ void tst_SimProgram::refusesBadArguments_data()
         << QStringList{"--tcp", "printer:9100"} << 2 << "--tcp must be [ADDRESS:]PORT";
     QTest::newRow("receipt folder that cannot be made")
         << QStringList{"--receipt-dir", "/proc/receipts"} << 1 << "/proc/receipts";
+    QTest::newRow("drawer time that is not a number")
+        << QStringList{"--drawer-close-ms", "2s"} << 2 << "--drawer-close-ms must be milliseconds";
     QTest::newRow("paper file in a missing folder")
         << QStringList{"--paper-file", "/nonexistent/folder/paper.prn"} << 1
         << "/nonexistent/folder/paper.prn";
