@@ -8,7 +8,7 @@
 const fs = require('fs');
 const path = require('path');
 const { PNG } = require('pngjs');
-const { walk, imageDataHolds0510 } = require('./walker');
+const { walk, imageDataHolds0510, queryLikeInImageData } = require('./walker');
 
 const OUT = path.resolve(__dirname, '../../tests/data/clients');
 
@@ -19,14 +19,22 @@ function version(pkg) {
 
 // Test pictures -------------------------------------------------------------------------
 
-// Pixel rows/columns are black where the bits of 05 and 10 alternate every 8 dots, in both
-// directions, so a raster image (8 dots across per byte) and a column image (8 dots down per
-// byte) both carry 05 and 10 data bytes.
-function bit0510(i) {
-  const byte = (i >> 3) & 1 ? 0x10 : 0x05;
-  return (byte >> (7 - (i & 7))) & 1;
+// Pictures whose encoded data is a given byte sequence over and over: the bytes a printer
+// could take for a status query (05 xx) or a real-time command (10 04 n, 10 14 ...) if it
+// looked for them inside image data. Each function lays the bytes out the way one image
+// command packs pixels, so the library's encoding of the picture reproduces the sequence.
+const QUERY_LIKE = [0x05, 0x08, 0x05, 0x09, 0x05, 0x01, 0x05, 0x15, 0x05, 0x17, 0x10, 0x04, 0x01,
+  0x10, 0x04, 0x04, 0x10, 0x14, 0x01, 0x00, 0x01, 0x10, 0x05, 0x02];
+const bitOf = (byte, bit) => (byte >> (7 - bit)) & 1;
+// Raster (GS v 0, graphics): rows top to bottom, 8 dots across per byte.
+function rasterBytes(w, seq = QUERY_LIKE) {
+  return (x, y) => bitOf(seq[(y * (w >> 3) + (x >> 3)) % seq.length], x & 7);
 }
-function pattern0510(x, y) { return bit0510(x) && bit0510(y); }
+// Column images (ESC *): bands of 8 or 24 dots, columns left to right, 8 dots down per byte.
+function columnBytes(w, dots, seq = QUERY_LIKE) {
+  const per = dots >> 3;
+  return (x, y) => bitOf(seq[(Math.floor(y / dots) * w * per + x * per + ((y % dots) >> 3)) % seq.length], y & 7);
+}
 
 // A framed diagonal cross: easy to see whether an image is placed and scaled right.
 function crossPicture(w, h) {
@@ -70,6 +78,7 @@ function write(lib, job, bytes, info) {
     symbols: info.symbols || [],
     sent: symbolData(buf),
     imageDataHolds0510: imageDataHolds0510(buf),
+    queryLikeInImageData: queryLikeInImageData(buf),
     bytes: buf.length,
   });
   return dir;
@@ -177,10 +186,10 @@ function encoderJobs() {
   const pic = (w, h, f, mode) => [img(w, h, f), { width: w, height: h, algorithm: 'threshold', mode }];
   write(lib, 'images', enc()
     .line('BEFORE')
-    .image(...pic(64, 48, pattern0510, 'column')).line('AFTER column')
-    .image(...pic(64, 48, pattern0510, 'raster')).line('AFTER raster')
+    .image(...pic(64, 48, columnBytes(64, 24), 'column')).line('AFTER column')
+    .image(...pic(64, 48, rasterBytes(64), 'raster')).line('AFTER raster')
     .image(...pic(96, 48, crossPicture(96, 48), 'raster')).line('AFTER cross')
-    .cut().encode(), { exercises: 'the same 05/10 pattern as a column image and as a raster image, a cross picture as raster; text before and after each image' });
+    .cut().encode(), { exercises: 'query-like bytes (05 08, 05 09, 10 04 01, ...) as the data of a 24-dot column image and of a raster image, a cross picture as raster; text before and after each image' });
 
   write(lib, 'drawer', enc().line('Drawer 1 then 2').pulse(0, 100, 500).pulse(1, 50, 250).encode(),
     { exercises: 'cash-drawer pulse on both drawer pins, no cut' });
@@ -252,13 +261,13 @@ function thermalJobs() {
 
   p = make('PC437_USA');
   p.println('BEFORE');
-  p.printImageBuffer(png(64, 48, pattern0510));
+  p.printImageBuffer(png(64, 48, rasterBytes(64)));
   p.println('AFTER raster');
   p.printImageBuffer(png(96, 48, crossPicture(96, 48)));
   p.println('AFTER cross');
   p.cut();
   // printImageBuffer is async only by signature: it appends synchronously.
-  write(lib, 'images', p.getBuffer(), { exercises: 'the 05/10 pattern and a cross picture as raster images, text before and after' });
+  write(lib, 'images', p.getBuffer(), { exercises: 'query-like bytes (05 08, 05 09, 10 04 01, ...) as raster image data, a cross picture, text before and after' });
 
   p = make('PC437_USA');
   p.println('Status and drawer');
@@ -331,8 +340,13 @@ function receiptlineJobs(svgDirs) {
     },
     {
       name: 'images', encoding: 'cp437',
-      exercises: 'the 05/10 pattern and a cross picture as images, text before and after',
-      doc: ['BEFORE', '{image:' + b64(64, 48, pattern0510) + '}', 'AFTER image', '{image:' + b64(96, 48, crossPicture(96, 48)) + '}', 'AFTER cross'],
+      exercises: 'query-like bytes (05 08, 05 09, 10 04 01, ...) as raster image data, a cross picture, text before and after',
+      doc: ['BEFORE', '{image:' + b64(64, 48, rasterBytes(64)) + '}', 'AFTER image', '{image:' + b64(96, 48, crossPicture(96, 48)) + '}', 'AFTER cross'],
+    },
+    {
+      name: 'impact-images', encoding: 'cp437', command: 'impact', cpl: 40,
+      exercises: 'the query-like bytes as an 8-dot column image (the impact-printer set), text before and after',
+      doc: ['BEFORE', '{image:' + b64(64, 48, columnBytes(64, 8)) + '}', 'AFTER image'],
     },
   ];
   // An impact printer's command set: column images, no cut, 40 columns.

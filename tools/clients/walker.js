@@ -125,4 +125,21 @@ function imageDataHolds0510(buf) {
   return has05 && has10;
 }
 
-module.exports = { walk, isImage, imageDataHolds0510 };
+// The distinct byte pairs inside image data that a printer would take for a query or a
+// real-time command if it read them there: 05 with a status item, 10 04, 10 05, 10 14.
+function queryLikeInImageData(buf) {
+  const found = new Set();
+  const hex = b => b.toString(16).padStart(2, '0');
+  for (const cmd of walk(buf)) {
+    if (!cmd.data || !isImage(cmd.name)) continue;
+    for (let i = cmd.data[0]; i + 1 < Math.min(cmd.data[1], buf.length); i++) {
+      const [a, b] = [buf[i], buf[i + 1]];
+      const enq = a === 0x05 && ((b >= 0x01 && b <= 0x04) || (b >= 0x08 && b <= 0x0b) || b === 0x15 || b === 0x17);
+      const dle = a === 0x10 && (b === 0x04 || b === 0x05 || b === 0x14);
+      if (enq || dle) found.add(hex(a) + ' ' + hex(b));
+    }
+  }
+  return [...found].sort();
+}
+
+module.exports = { walk, isImage, imageDataHolds0510, queryLikeInImageData };
