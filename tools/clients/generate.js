@@ -92,7 +92,7 @@ function symbolData(buf) {
     if (!c.data) continue;
     if (c.name.startsWith('GS k ')) {
       out.push({ command: c.name, data: buf.subarray(c.data[0], c.data[1]).toString('latin1') });
-    } else if (c.name === 'GS ( k' && buf[c.data[0] + 1] === 0x50) {
+    } else if (c.name.startsWith('GS ( k ') && buf[c.data[0] + 1] === 0x50) {
       const kind = { 0x30: 'PDF417', 0x31: 'QR', 0x32: 'MaxiCode', 0x33: 'DataBar', 0x34: 'Composite' }[buf[c.data[0]]];
       out.push({ command: 'GS ( k ' + (kind || buf[c.data[0]]), data: buf.subarray(c.data[0] + 3, c.data[1]).toString('latin1') });
     }

@@ -45,9 +45,11 @@ const GS = {
     const k = u16(b, i + 2) * u16(b, i + 4);
     return { end: i + 6 + k, data: [i + 6, i + 6 + k], sub: ch(b[i]) };
   },
+  // GS ( k is named with its symbol kind (cn: 48 PDF417, 49 QR, ...), since printers
+  // support the kinds unevenly.
   0x28: (b, i) => {
     const n = u16(b, i + 1), s = i + 3;
-    return { end: s + n, data: [s, s + n], sub: ch(b[i]) };
+    return { end: s + n, data: [s, s + n], sub: ch(b[i]) + (b[i] === 0x6b ? ' ' + b[s] : '') };
   },
   0x38: (b, i) => {
     const n = u32(b, i + 1), s = i + 5;
