@@ -1,6 +1,10 @@
 #include "sim/ManualPrinterClock.h"
 #include "sim/VirtualPrinter.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -85,6 +89,8 @@ private Q_SLOTS:
     void automaticStatusIsSentAtOnceAndAtEachChange();
     void aPulseOpensTheDrawerUntilItFallsShut_data();
     void aPulseOpensTheDrawerUntilItFallsShut();
+    void clientJobsReachThePaperWhole_data();
+    void clientJobsReachThePaperWhole();
     void powerCycledIsReportedOnceAndAgainAfterAReset();
     void productQueryNamesTheModel_data();
     void productQueryNamesTheModel();
@@ -339,6 +345,47 @@ void tst_VirtualPrinter::aPulseOpensTheDrawerUntilItFallsShut()
     b.printer.receive(QByteArray("\x10\x14\x01\x00\x05", 5));
     clock.advance(10000);
     QVERIFY(b.printer.drawerOpen(1));
+}
+
+void tst_VirtualPrinter::clientJobsReachThePaperWhole_data()
+{
+    QTest::addColumn<QString>("job");
+    QTest::addColumn<QList<QByteArray>>("answers");
+    QFile manifest(QStringLiteral(TEST_DATA_DIR "/clients/manifest.json"));
+    QVERIFY(manifest.open(QIODevice::ReadOnly));
+    const QJsonArray jobs = QJsonDocument::fromJson(manifest.readAll())["jobs"].toArray();
+    QVERIFY(!jobs.isEmpty());
+    // The only status commands outside image data: one library closes every job with
+    // GS r 1 (GS r 49 in its impact set), and another's status job sends GS r 1.
+    for (const QJsonValue &job : jobs) {
+        const QString path = job["job"].toString();
+        const bool asks = path.startsWith(QLatin1String("receiptline/")) ||
+                          path == QLatin1String("ntp/status.bin");
+        QTest::newRow(qPrintable(path))
+            << path << (asks ? QList<QByteArray>{QByteArray(1, '\0')} : QList<QByteArray>{});
+    }
+}
+
+// Receipts as real client libraries send them: every byte reaches the paper, wherever the
+// writes cut them, and nothing is answered but what the job asks.
+void tst_VirtualPrinter::clientJobsReachThePaperWhole()
+{
+    QFETCH(QString, job);
+    QFETCH(QList<QByteArray>, answers);
+    QFile file(QStringLiteral(TEST_DATA_DIR "/clients/") + job);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QByteArray sent = file.readAll();
+    Bench whole;
+    whole.printer.receive(sent);
+    QCOMPARE(whole.printer.paperRaw(), sent);
+    QCOMPARE(whole.answers, answers);
+    for (qsizetype cut = 1; cut < sent.size(); ++cut) {
+        Bench split;
+        split.printer.receive(sent.left(cut));
+        split.printer.receive(sent.mid(cut));
+        QVERIFY2(split.printer.paperRaw() == sent, qPrintable(QString::number(cut)));
+        QVERIFY2(split.answers == answers, qPrintable(QString::number(cut)));
+    }
 }
 
 void tst_VirtualPrinter::powerCycledIsReportedOnceAndAgainAfterAReset()
