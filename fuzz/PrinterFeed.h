@@ -6,6 +6,7 @@
 
 #include "FuzzCheck.h"
 
+#include "sim/ManualPrinterClock.h"
 #include "sim/VirtualPrinter.h"
 
 #include <QList>
@@ -41,16 +42,20 @@ inline void setUp(VirtualPrinter &printer, quint8 setup)
     printer.setDrawerOpen(2, setup & 64);
 }
 
-// Feeds the bytes to a printer set up by the input, in writes cut by the seed, then closes
-// the cover and loads paper so that whatever was held prints. The answers list must outlive
-// the printer, which appends to it.
-inline void feed(VirtualPrinter &printer, QList<QByteArray> &answers, quint8 setup,
-                 const QByteArray &bytes, quint32 seed)
+// Feeds the bytes to a printer set up by the input, in writes cut by the seed, lets the
+// drawers pulsed meanwhile fall shut, then closes the cover and loads paper so that whatever
+// was held prints. The answers list and the clock must outlive the printer.
+inline void feed(VirtualPrinter &printer, ManualPrinterClock &clock, QList<QByteArray> &answers,
+                 quint8 setup, const QByteArray &bytes, quint32 seed)
 {
+    printer.setClock(clock);
     setUp(printer, setup);
     QObject::connect(&printer, &VirtualPrinter::answered,
                      [&answers](const QByteArray &answer) { answers.append(answer); });
     writeInPieces(bytes, seed, [&printer](const QByteArray &piece) { printer.receive(piece); });
+    clock.advance(printer.drawerCloseMs());
+    FUZZ_CHECK(!printer.drawerOpen(1) || (setup & 32));
+    FUZZ_CHECK(!printer.drawerOpen(2) || (setup & 64));
     printer.setCoverOpen(false);
     printer.setPaperOut(false);
     FUZZ_CHECK(printer.bufferEmpty());

@@ -14,11 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
     QList<QByteArray> wholeAnswers;
     QList<QByteArray> splitAnswers;
+    ManualPrinterClock wholeClock;
+    ManualPrinterClock splitClock;
     VirtualPrinter whole;
     VirtualPrinter split;
-    printerfeed::feed(whole, wholeAnswers, input.setup, input.bytes, 0);
+    printerfeed::feed(whole, wholeClock, wholeAnswers, input.setup, input.bytes, 0);
     // Never 0 here: always in pieces.
-    printerfeed::feed(split, splitAnswers, input.setup, input.bytes, input.split + 1u);
+    printerfeed::feed(split, splitClock, splitAnswers, input.setup, input.bytes, input.split + 1u);
 
     FUZZ_CHECK(wholeAnswers == splitAnswers);
     FUZZ_CHECK(whole.paperRaw() == split.paperRaw());
@@ -26,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto sameMacro = [](const VirtualPrinter::Macro &a, const VirtualPrinter::Macro &b) {
         return a.name == b.name && a.data == b.data && a.store == b.store;
     };
-    FUZZ_CHECK(std::equal(whole.macros().cbegin(), whole.macros().cend(),
-                          split.macros().cbegin(), split.macros().cend(), sameMacro));
+    FUZZ_CHECK(std::equal(whole.macros().cbegin(), whole.macros().cend(), split.macros().cbegin(),
+                          split.macros().cend(), sameMacro));
     return 0;
 }
