@@ -8,8 +8,17 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHostAddress>
+#include <QProcess>
 
 #include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -72,6 +81,56 @@ double windowRate(const QByteArray &data, int runs)
     return median(rates);
 }
 
+// Opens the line corvane-sim printed: a pseudo-terminal's path or, with --tcp, an address.
+int openLine(const QByteArray &where, bool tcp)
+{
+    if (!tcp)
+        return ::open(where.constData(), O_RDWR | O_NOCTTY);
+    const qsizetype colon = where.lastIndexOf(':');
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(quint16(where.mid(colon + 1).toUInt()));
+    address.sin_addr.s_addr =
+        htonl(QHostAddress(QString::fromLatin1(where.left(colon))).toIPv4Address());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// A real-time status query to corvane-sim and its answer, one at a time: the slowest of
+// 200 round trips in milliseconds; a billion when an answer did not come.
+double statusRoundTripMs(bool tcp)
+{
+    QProcess sim;
+    sim.start(QStringLiteral(CORVANE_SIM_PATH),
+              tcp ? QStringList{QStringLiteral("--tcp"), QStringLiteral("0")} : QStringList{});
+    if (!sim.waitForReadyRead(10000))
+        return -1;
+    const int fd = openLine(sim.readLine().trimmed(), tcp);
+    constexpr double NoAnswer = 1e9;
+    double slowest = fd >= 0 ? 0 : NoAnswer;
+    for (int i = 0; fd >= 0 && i < 200; ++i) {
+        QElapsedTimer t;
+        t.start();
+        char answer = 0;
+        pollfd p{fd, POLLIN, 0};
+        if (::write(fd, "\x10\x04\x01", 3) != 3 || ::poll(&p, 1, 5000) != 1 ||
+            ::read(fd, &answer, 1) != 1 || answer != 0x12) {
+            slowest = NoAnswer;
+            break;
+        }
+        slowest = std::max(slowest, double(t.nsecsElapsed()) / 1e6);
+    }
+    if (fd >= 0)
+        ::close(fd);
+    sim.kill();
+    sim.waitForFinished();
+    return slowest;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -114,6 +173,10 @@ int main(int argc, char *argv[])
         std::printf("status queries: %d, answers: %d\n", n, answers);
         reportInfo("status query", double(t.nsecsElapsed()) / 1e3 / n, "us");
     }
+    bool answeredInTime = reportFigure("slowest status round trip, pseudo-terminal",
+                                       statusRoundTripMs(false), "ms", Goal::AtMost, 100);
+    answeredInTime &= reportFigure("slowest status round trip, network", statusRoundTripMs(true),
+                                   "ms", Goal::AtMost, 100);
     {
         std::vector<double> rates;
         for (int run = 0; run < 5; ++run) {
@@ -136,5 +199,5 @@ int main(int argc, char *argv[])
     while (symbols.size() < 2 * 1024 * 1024)
         symbols += withSymbols;
     reportInfo("window, receipts with barcode, QR, cut", windowRate(symbols, 5), "MB/s");
-    return met ? 0 : 1;
+    return met && answeredInTime ? 0 : 1;
 }

@@ -136,7 +136,12 @@ qsizetype VirtualPrinter::take(QByteArrayView bytes)
 {
     qsizetype used = 0;
     for (;;) {
-        const qsizetype length = m_command.isEmpty() ? -1 : commandLength();
+        qsizetype length = m_command.isEmpty() ? -1 : commandLength();
+        // A length that says nothing new still moves on: a byte at least, one more at least.
+        if (length == 0)
+            length = 1;
+        else if (length < 0 && -length <= m_command.size())
+            length = -(m_command.size() + 1);
         if (length > 0) {
             finishCommand(length);
             return used;
