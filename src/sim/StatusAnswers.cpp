@@ -33,7 +33,7 @@ QByteArray StatusAnswers::realTime(const Condition &c, int n)
     constexpr int Fixed = 0x12;
     switch (n) {
     case 1:
-        return QByteArray(1, bits({{c.drawerOpen, 0x04}, {offline(c), 0x08}}, Fixed));
+        return QByteArray(1, bits({{!c.drawerOpen, 0x04}, {offline(c), 0x08}}, Fixed));
     case 2:
         return QByteArray(1, bits({{c.coverOpen, 0x04}, {c.paperOut, 0x20}}, Fixed));
     case 3:
@@ -53,7 +53,7 @@ QByteArray StatusAnswers::transmitted(const Condition &c, int n)
         return QByteArray(1, bits({{nearEnd(c), 0x03}, {c.paperOut, 0x0C}}, 0));
     case 2:
     case '2':
-        return QByteArray(1, bits({{c.drawerOpen, 0x01}}, 0));
+        return QByteArray(1, bits({{!c.drawerOpen, 0x01}}, 0));
     default:
         return {};
     }
@@ -62,7 +62,7 @@ QByteArray StatusAnswers::transmitted(const Condition &c, int n)
 QByteArray StatusAnswers::automatic(const Condition &c)
 {
     QByteArray block(4, '\0');
-    block[0] = bits({{c.drawerOpen, 0x04}, {offline(c), 0x08}, {c.coverOpen, 0x20}}, 0x10);
+    block[0] = bits({{!c.drawerOpen, 0x04}, {offline(c), 0x08}, {c.coverOpen, 0x20}}, 0x10);
     block[2] = bits({{nearEnd(c), 0x03}, {c.paperOut, 0x0C}}, 0);
     return block;
 }

@@ -16,7 +16,8 @@ public:
         bool coverOpen = false;
         bool paperLow = false;
         bool paperOut = false;
-        // Drives the drawer connector's sensor pin (pin 3) high.
+        // A drawer's switch holds the connector's sensor pin (pin 3) high while the drawer is
+        // shut; an open drawer lets it fall low, as point-of-sale software reads it.
         bool drawerOpen = false;
     };
 

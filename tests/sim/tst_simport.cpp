@@ -95,7 +95,7 @@ void tst_SimPort::statusQueryIsAnsweredThroughTheControl_data()
     QTest::newRow("real-time status, cover open")
         << "SIM" << true << QByteArray("\x10\x04\x02") << QByteArray("\x16");
     QTest::newRow("automatic status, cover open")
-        << "SIM" << true << QByteArray("\x1d\x61\x02") << QByteArray("\x38\x00\x00\x00", 4);
+        << "SIM" << true << QByteArray("\x1d\x61\x02") << QByteArray("\x3c\x00\x00\x00", 4);
     QTest::newRow("model") << "SIM" << false << QByteArray("\x1dI\x01") << QByteArray("\x20");
     QTest::newRow("query inside an image is print data")
         << "SIM" << false << QByteArray("\x1dv0\x00\x02\x00\x01\x00\x05\x08", 10) << QByteArray();

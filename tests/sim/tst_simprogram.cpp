@@ -280,7 +280,7 @@ void tst_SimProgram::aHostThatStopsSendingStillReadsTheAnswers_data()
     QTest::newRow("real-time status after print data")
         << QByteArray("Receipt\n\x10\x04\x02") << QByteArray("\x16");
     QTest::newRow("automatic status")
-        << QByteArray("\x1d\x61\x0f") << QByteArray("\x38\x00\x00\x00", 4);
+        << QByteArray("\x1d\x61\x0f") << QByteArray("\x3c\x00\x00\x00", 4);
     QTest::newRow("model text") << QByteArray("\x1dIC") << QByteArray("_CV4200\0", 8);
 }
 
@@ -319,10 +319,10 @@ void tst_SimProgram::aPulsedDrawerIsReportedOpenThenShut()
     QVERIFY(fd >= 0);
     const QByteArray sent("\x1d\x61\x01\x1bp\x00\x19\xfa", 8);
     QCOMPARE(::write(fd, sent.constData(), size_t(sent.size())), ssize_t(sent.size()));
-    const QByteArray closed("\x10\x00\x00\x00", 4);
-    const QByteArray answers = readUntil(fd, QByteArray("\x14\x00\x00\x00", 4) + closed);
+    const QByteArray closed("\x14\x00\x00\x00", 4);
+    const QByteArray answers = readUntil(fd, QByteArray("\x10\x00\x00\x00", 4) + closed);
     ::close(fd);
-    QCOMPARE(answers, closed + QByteArray("\x14\x00\x00\x00", 4) + closed);
+    QCOMPARE(answers, closed + QByteArray("\x10\x00\x00\x00", 4) + closed);
     QVERIFY(sim.quit());
 }
 

@@ -222,11 +222,11 @@ void tst_VirtualPrinter::statusCommandsAnswerFromTheState_data()
         const char *command; // in hexadecimal
         const char *answer;
     } rows[] = {
-        {"printer status, ready", "", "10 04 01", "12"},
-        {"printer status, drawer open", "drawer2", "10 04 01", "16"},
-        {"printer status, cover open", "cover", "10 04 01", "1A"},
-        {"printer status, paper out", "out", "10 04 01", "1A"},
-        {"printer status, paper low", "low", "10 04 01", "12"},
+        {"printer status, ready", "", "10 04 01", "16"},
+        {"printer status, drawer open", "drawer2", "10 04 01", "12"},
+        {"printer status, cover open", "cover", "10 04 01", "1E"},
+        {"printer status, paper out", "out", "10 04 01", "1E"},
+        {"printer status, paper low", "low", "10 04 01", "16"},
         {"offline cause, none", "drawer1 low", "10 04 02", "12"},
         {"offline cause, cover open", "cover", "10 04 02", "16"},
         {"offline cause, paper out", "out", "10 04 02", "32"},
@@ -238,8 +238,8 @@ void tst_VirtualPrinter::statusCommandsAnswerFromTheState_data()
         {"paper status, present", "cover", "1D 72 01", "00"},
         {"paper status, low", "low", "1D 72 31", "03"},
         {"paper status, out", "out", "1D 72 01", "0F"},
-        {"drawer status, closed", "", "1D 72 02", "00"},
-        {"drawer status, open", "drawer1", "1D 72 32", "01"},
+        {"drawer status, closed", "", "1D 72 02", "01"},
+        {"drawer status, open", "drawer1", "1D 72 32", "00"},
         {"transmitted status of no kind", "", "1D 72 03", ""},
         {"model", "", "1D 49 01", "20"},
         {"type", "", "1D 49 32", "02"},
@@ -248,10 +248,10 @@ void tst_VirtualPrinter::statusCommandsAnswerFromTheState_data()
         {"maker text", "", "1D 49 42", "5F 43 6F 72 76 61 6E 65 00"},
         {"model text", "", "1D 49 43", "5F 43 56 34 32 30 30 00"},
         {"identity of no kind", "", "1D 49 50", ""},
-        {"automatic status, ready", "", "1D 61 0F", "10 00 00 00"},
-        {"automatic status, cover open", "cover", "1D 61 0F", "38 00 00 00"},
-        {"automatic status, paper low", "low", "1D 61 08", "10 00 03 00"},
-        {"automatic status, paper out, drawer", "out drawer1", "1D 61 01", "1C 00 0F 00"},
+        {"automatic status, ready", "", "1D 61 0F", "14 00 00 00"},
+        {"automatic status, cover open", "cover", "1D 61 0F", "3C 00 00 00"},
+        {"automatic status, paper low", "low", "1D 61 08", "14 00 03 00"},
+        {"automatic status, paper out, drawer", "out drawer1", "1D 61 01", "18 00 0F 00"},
         {"automatic status off", "cover", "1D 61 00", ""},
     };
     for (const auto &r : rows)
@@ -282,13 +282,13 @@ void tst_VirtualPrinter::automaticStatusIsSentAtOnceAndAtEachChange()
     ManualPrinterClock clock;
     b.printer.setClock(clock);
     b.printer.setPaperLow(true);
-    QCOMPARE(b.ask("\x1d\x61\x0f"), QByteArray("\x10\x00\x03\x00", 4));
+    QCOMPARE(b.ask("\x1d\x61\x0f"), QByteArray("\x14\x00\x03\x00", 4));
     b.answers.clear();
     b.printer.setCoverOpen(true);
     b.printer.setCoverOpen(true);
     b.printer.setPaperLow(false);
-    QCOMPARE(b.answers, (QList<QByteArray>{QByteArray("\x38\x00\x03\x00", 4),
-                                           QByteArray("\x38\x00\x00\x00", 4)}));
+    QCOMPARE(b.answers, (QList<QByteArray>{QByteArray("\x3c\x00\x03\x00", 4),
+                                           QByteArray("\x3c\x00\x00\x00", 4)}));
 
     // Asked for the drawer alone: the cover is not reported, the drawer's pulse and fall are.
     b.printer.receive("\x1d\x61\x01");
@@ -297,8 +297,8 @@ void tst_VirtualPrinter::automaticStatusIsSentAtOnceAndAtEachChange()
     QVERIFY(b.answers.isEmpty());
     b.printer.receive(QByteArray("\x1bp\x00\x19\xfa", 5));
     clock.advance(b.printer.drawerCloseMs());
-    QCOMPARE(b.answers, (QList<QByteArray>{QByteArray("\x14\x00\x00\x00", 4),
-                                           QByteArray("\x10\x00\x00\x00", 4)}));
+    QCOMPARE(b.answers, (QList<QByteArray>{QByteArray("\x10\x00\x00\x00", 4),
+                                           QByteArray("\x14\x00\x00\x00", 4)}));
 
     // Switched off, nothing more is sent.
     b.printer.receive(QByteArray("\x1d\x61\x00", 3));
@@ -332,13 +332,13 @@ void tst_VirtualPrinter::aPulseOpensTheDrawerUntilItFallsShut()
     QCOMPARE(b.printer.paperRaw(), pulse);
     QCOMPARE(b.printer.drawerOpen(1), drawer == 1);
     QCOMPARE(b.printer.drawerOpen(2), drawer == 2);
-    QCOMPARE(b.ask("\x10\x04\x01"), QByteArray(drawer ? "\x16" : "\x12"));
+    QCOMPARE(b.ask("\x10\x04\x01"), QByteArray(drawer ? "\x12" : "\x16"));
 
     clock.advance(499);
     QCOMPARE(b.printer.drawerOpen(drawer), drawer != 0);
     clock.advance(1);
     QVERIFY(!b.printer.drawerOpen(1) && !b.printer.drawerOpen(2));
-    QCOMPARE(b.ask("\x10\x04\x01"), QByteArray("\x12"));
+    QCOMPARE(b.ask("\x10\x04\x01"), QByteArray("\x16"));
 
     // A drawer opened by hand stays open through a pulse.
     b.printer.setDrawerOpen(1, true);
