@@ -1,6 +1,8 @@
+#include "support/SystemErrors.h"
 #include "support/CliProgram.h"
 #include "support/PtyMaster.h"
 
+#include <cerrno>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -135,8 +137,9 @@ void tst_Cli::runsAScriptOrSendsAPrintFile_data()
                             << QByteArray("Demo Paused 1\n"
                                           "Script Stopped Press OK to continue\n"
                                           "Hi there\n"
-                                          "Cannot read script file $DIR/none.dmo: No such file "
-                                          "or directory. Press OK to continue\n")
+                                          "Cannot read script file $DIR/none.dmo: " +
+                                          systemError(ENOENT).toUtf8() +
+                                          ". Press OK to continue\n")
                             << 1;
     QTest::newRow("print file") << "demo.prn" << demoScript << QByteArray("\r\n") << QByteArray()
                                 << 0;

@@ -1,6 +1,8 @@
+#include "support/SystemErrors.h"
 #include "support/CliProgram.h"
 #include "support/PtyMaster.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QHostAddress>
@@ -218,7 +220,7 @@ void tst_CliFleet::aJobThatCannotStartSaysWhy_data()
     // with nothing but a comment).
     QTest::newRow("ports file missing")
         << QStringList{"--ports-file", "$DIR/none.txt"} << 1
-        << "cannot read ports file \"$DIR/none.txt\": No such file or directory";
+        << "cannot read ports file \"$DIR/none.txt\": " + systemError(ENOENT);
     QTest::newRow("ports file naming no port") << QStringList{"--ports-file", "$DIR/comments"} << 1
                                                << "ports file \"$DIR/comments\" names no port";
     QTest::newRow("a port named twice")

@@ -1,9 +1,11 @@
 #include "script/ScriptRunner.h"
+#include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/FileNames.h"
 
+#include <cerrno>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -82,9 +84,8 @@ QByteArray digits(int count)
 
 QString notFound(const QString &what, const QString &name)
 {
-    return QStringLiteral("Cannot read %1 $DIR/%2: No such file or directory. Press OK to "
-                          "continue")
-        .arg(what, name);
+    return QStringLiteral("Cannot read %1 $DIR/%2: %3. Press OK to continue")
+        .arg(what, name, systemError(ENOENT));
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #include "script/ScriptRunner.h"
+#include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/CommandSender.h"
 
+#include <cerrno>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -81,8 +83,8 @@ void tst_ScriptRunner::aRunThatCannotStartTouchesNothing_data()
     QTest::newRow("missing file")
         << "missing.dmo"
         << "20"
-        << "Cannot read script file $DIR/missing.dmo: No such file or directory. Press OK to "
-           "continue";
+        << "Cannot read script file $DIR/missing.dmo: " + systemError(ENOENT) +
+               ". Press OK to continue";
     QTest::newRow("packet size not a number")
         << "S.DMO"
         << "2O"

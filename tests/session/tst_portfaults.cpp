@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <sys/stat.h>
@@ -40,6 +41,31 @@ private:
 };
 
 namespace {
+
+// Root may open any device, so the refused open runs as the user "nobody" (real and effective,
+// as access() checks the real one); the saved user stays root, which takes root back
+// afterwards. So the case runs in CI, which runs as root.
+class WithoutRoot
+{
+public:
+    WithoutRoot()
+    {
+        if (::geteuid() == 0)
+            m_dropped = ::setresuid(NobodyUid, NobodyUid, 0) == 0;
+    }
+    ~WithoutRoot()
+    {
+        if (m_dropped && ::setresuid(0, 0, 0) != 0)
+            qFatal("could not take back the root user");
+    }
+    WithoutRoot(const WithoutRoot &) = delete;
+    WithoutRoot &operator=(const WithoutRoot &) = delete;
+    bool refusesOpens() const { return ::geteuid() != 0; }
+
+private:
+    static constexpr uid_t NobodyUid = 65534;
+    bool m_dropped = false;
+};
 
 const QString Mode = QStringLiteral("baud=19200 parity=N data=8 stop=1");
 
@@ -77,8 +103,6 @@ void tst_PortFaults::anOpenThatFailsNamesTheCause()
     } else if (cause == QLatin1String("locked")) {
         QVERIFY2(holder.open(Mode), qPrintable(holder.errorText()));
     } else {
-        if (::geteuid() == 0)
-            QSKIP("root may open any device: a refused permission cannot be shown");
         QVERIFY(::chmod(QFile::encodeName(device).constData(), 0) == 0);
     }
 
@@ -86,7 +110,14 @@ void tst_PortFaults::anOpenThatFailsNamesTheCause()
     Fixture f(device);
     f.op.answers = {Operator::Answer::Cancel};
     f.core.terminal.input().commandLine = QStringLiteral("AB");
-    QVERIFY(f.core.session.SendCommand_Click());
+    {
+        std::optional<WithoutRoot> user;
+        if (cause == QLatin1String("permission")) {
+            user.emplace();
+            QVERIFY2(user->refusesOpens(), "could not leave the root user");
+        }
+        QVERIFY(f.core.session.SendCommand_Click());
+    }
     const QString line = QStringLiteral("** Port %1: ").arg(device);
     QVERIFY2(f.transcript.contains(line), qPrintable(f.transcript));
     QVERIFY2(f.transcript.contains(words), qPrintable(f.transcript));

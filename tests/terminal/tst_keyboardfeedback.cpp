@@ -11,6 +11,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -338,7 +339,12 @@ void tst_KeyboardFeedback::transcriptIsFixedPitchAndWrapsLongAnswers()
     Window w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
     auto *term = w.child<TranscriptView>("Term");
-    QVERIFY(QFontInfo(term->font()).fixedPitch());
+    // Measured, not asked: fontconfig reports some monospace fonts (Noto Sans Mono) without
+    // fixed spacing although every glyph has the same advance.
+    const QFontMetricsF metrics(term->font());
+    const qreal advance = metrics.horizontalAdvance(QLatin1Char('M'));
+    for (const QChar c : QStringLiteral("il.|W0 [_"))
+        QVERIFY2(qFuzzyCompare(metrics.horizontalAdvance(c), advance), qPrintable(QString(c)));
     // A Hex answer is one line of "1B " groups, far wider than the pane.
     QString answer;
     for (int i = 0; i < 200; ++i)

@@ -1,9 +1,11 @@
+#include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/FileNames.h"
 #include "terminal/LogControl.h"
 #include "terminal/ui/TranscriptView.h"
 #include "terminal/ui/frmTerminal.h"
 
+#include <cerrno>
 #include <QAction>
 #include <QDir>
 #include <QFile>
@@ -339,10 +341,10 @@ void tst_TranscriptLog::failuresToOpenLeaveNoLog_data()
     // A folder on the way that is a plain file makes the existence test itself fail.
     QTest::newRow("existence test fails")
         << QStringLiteral("plain.txt/inside.log") << QList<Operator::Answer>{}
-        << QStringLiteral("Not a directory");
+        << systemError(ENOTDIR);
     QTest::newRow("open fails on a folder")
         << QStringLiteral("folder") << QList<Operator::Answer>{Operator::Answer::No}
-        << QStringLiteral("Is a directory");
+        << systemError(EISDIR);
 }
 
 void tst_TranscriptLog::failuresToOpenLeaveNoLog()
@@ -477,7 +479,7 @@ void tst_TranscriptLog::aFailingDeviceIsToldAtTheFlush()
     // One box, the error of the write, as when every text was written at once.
     QCOMPARE(t.op.shown.size(), 2);
     const TestOperator::Shown &box = t.op.shown.constLast();
-    QCOMPARE(box.text, path + QStringLiteral(": No space left on device"));
+    QCOMPARE(box.text, path + QStringLiteral(": ") + systemError(ENOSPC));
     QCOMPARE(box.buttons, Operator::Buttons::RetryCancel);
     QCOMPARE(box.icon, Operator::Icon::Critical);
     QVERIFY(box.title.isEmpty());
@@ -557,7 +559,7 @@ void tst_TranscriptLog::logsThatOpenWithoutWaiting_data()
                                         << "";
     QTest::newRow("/dev/full") << "/dev/full"
                                << ""
-                               << "No space left on device";
+                               << systemError(ENOSPC);
 }
 
 void tst_TranscriptLog::logsThatOpenWithoutWaiting()
