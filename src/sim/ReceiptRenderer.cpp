@@ -1,51 +1,20 @@
 #include "sim/ReceiptRenderer.h"
 
-#include "sim/ReceiptCommands.h"
+#include "sim/ReceiptRendering.h"
 #include "sim/ReceiptSymbols.h"
 
 namespace {
 
-using Op = ReceiptCommands::Op;
-
-constexpr quint8 DLE = ReceiptCommands::DLE;
-constexpr quint8 ESC = ReceiptCommands::ESC;
-constexpr quint8 FS = ReceiptCommands::FS;
-constexpr quint8 GS = ReceiptCommands::GS;
+using namespace ReceiptRendering;
 
 // A command that declares more than this is passed over as it comes, not collected.
 constexpr qsizetype MaxCollected = 4 << 20;
 
-bool isPrintable(quint8 b)
-{
-    return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
-}
-
-int u(const char *p, int i)
-{
-    return quint8(p[i]);
-}
-
-// 0 or '0' is 0, 1 or '1' is 1, ...: the printer takes either form of these arguments.
-int digitArgument(int n)
-{
-    return n >= '0' && n <= '9' ? n - '0' : n;
-}
-
 } // namespace
-
-// The text is only made the first time, and only when something reads the trace.
-template<typename Describe>
-void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
-{
-    if (m_traced.contains(head))
-        return;
-    m_traced.insert(head);
-    if (m_trace)
-        m_trace(describe());
-}
 
 ReceiptRenderer::ReceiptRenderer(PaperFormat format)
     : m_format(format)
+    , m_line(format)
 {
 }
 
@@ -75,12 +44,16 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
     qsizetype i = 0;
     while (i < n) {
         const quint8 b = quint8(p[i]);
+        if (m_secondByte) {
+            // The second byte of a two-byte character; a control byte is not one.
+            m_secondByte = false;
+            if (b >= 0x40) {
+                ++i;
+                continue;
+            }
+        }
         if (isPrintable(b)) {
-            qsizetype j = i + 1;
-            while (j < n && isPrintable(quint8(p[j])))
-                ++j;
-            addText(p + i, j - i);
-            i = j;
+            i += text(p + i, n - i);
             continue;
         }
         if (b == ESC || b == GS || b == FS || b == DLE) {
@@ -106,7 +79,7 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
         if (b == '\n')
             lineFeed();
         else if (b == '\t')
-            tab();
+            m_line.tab();
         // Other control bytes (CR among them) move nothing on a receipt printer.
         ++i;
     }
@@ -157,13 +130,6 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
     case Op::Underline:
         if (digitArgument(n) <= 2)
             m_underline = digitArgument(n);
-        return true;
-    case Op::Bold:
-    case Op::DoubleStrike:
-        m_bold = n & 0x01;
-        return true;
-    case Op::Font:
-        m_fontB = n & 0x01;
         return true;
     case Op::Align:
         if (digitArgument(n) <= 2)
@@ -230,6 +196,23 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
             return true;
         }
         return false;
+    case Op::Bold:
+    case Op::DoubleStrike:
+    case Op::Italic:
+    case Op::Font:
+    case Op::UpsideDown:
+    case Op::Rotate:
+    case Op::RightSpacing:
+    case Op::AbsolutePosition:
+    case Op::RelativePosition:
+    case Op::LeftMargin:
+    case Op::AreaWidth:
+    case Op::TabStops:
+    case Op::CodePage:
+    case Op::CharacterSet:
+    case Op::TwoByteOn:
+    case Op::TwoByteOff:
+        return textCommand(command.op, p, length);
     case Op::TwoDimensional:
         return twoDimensional(p, length);
     case Op::RasterImage:
@@ -238,71 +221,6 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
     default:
         return false;
     }
-}
-
-void ReceiptRenderer::addText(const char *p, qsizetype n)
-{
-    TextRun style = look();
-    const int w = style.charWidth(m_format);
-    while (n > 0) {
-        qsizetype fit = (m_format.widthDots - m_lineWidth) / w;
-        if (fit <= 0) {
-            // The printer starts a new line when the next character would not fit.
-            finishLine();
-            if (w > m_format.widthDots)
-                return;
-            continue;
-        }
-        fit = qMin(fit, n);
-        if (!m_runs.isEmpty() && m_runs.constLast().sameLook(style) &&
-            m_runs.constLast().x + m_runs.constLast().width(m_format) == m_lineWidth) {
-            m_runs.last().text.append(p, fit);
-        } else {
-            style.x = m_lineWidth;
-            style.text = QByteArray(p, fit);
-            m_runs.append(style);
-        }
-        m_lineWidth += int(fit) * w;
-        p += fit;
-        n -= fit;
-    }
-}
-
-void ReceiptRenderer::tab()
-{
-    const int stop = 8 * m_format.cellWidth();
-    const int next = (m_lineWidth / stop + 1) * stop;
-    if (next >= m_format.widthDots)
-        finishLine();
-    else
-        m_lineWidth = next;
-}
-
-void ReceiptRenderer::finishLine()
-{
-    if (m_runs.isEmpty()) {
-        m_lineWidth = 0;
-        return;
-    }
-    ReceiptLine line;
-    const int shift = alignedX(m_lineWidth);
-    int tallest = 0;
-    for (TextRun &run : m_runs) {
-        run.x += shift;
-        tallest = qMax(tallest, run.charHeight());
-    }
-    line.runs = std::exchange(m_runs, {});
-    line.height = qMax(tallest, m_spacing);
-    m_lines.append(std::move(line));
-    m_lineWidth = 0;
-}
-
-void ReceiptRenderer::lineFeed()
-{
-    if (m_runs.isEmpty())
-        blank(m_spacing);
-    else
-        finishLine();
 }
 
 void ReceiptRenderer::blank(int dots)
@@ -417,7 +335,7 @@ void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scale
 void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
 {
     TextRun run;
-    run.text = text.left(m_format.columns);
+    run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
     line.runs.append(run);
@@ -431,30 +349,10 @@ int ReceiptRenderer::alignedX(int width) const
     return m_align == 1 ? room / 2 : m_align == 2 ? room : 0;
 }
 
-TextRun ReceiptRenderer::look() const
-{
-    TextRun run;
-    run.bold = m_bold;
-    run.underline = m_underline;
-    run.reverse = m_reverse;
-    run.fontB = m_fontB;
-    run.widthMultiple = m_widthMultiple;
-    run.heightMultiple = m_heightMultiple;
-    return run;
-}
-
 // Initialising drops the line not yet printed and every setting, as a printer does.
 void ReceiptRenderer::reset()
 {
-    m_runs.clear();
-    m_lineWidth = 0;
-    m_bold = false;
-    m_underline = 0;
-    m_reverse = false;
-    m_fontB = false;
-    m_widthMultiple = 1;
-    m_heightMultiple = 1;
-    m_align = 0;
+    resetText();
     m_spacing = DefaultSpacing;
     m_barcodeHeight = 162;
     m_moduleWidth = 3;
