@@ -15,6 +15,8 @@ public:
     // No character placed yet.
     bool isEmpty() const { return m_runs.isEmpty(); }
     int position() const { return m_position; }
+    int leftMargin() const { return m_left; }
+    int areaWidth() const { return m_width; }
 
     // The margin and width take effect only at the start of a line, as on the printers:
     // false, and nothing changed, elsewhere. Values past the paper are cut to it.
