@@ -58,6 +58,15 @@ QString upperHalf(const char *converter)
     return chars;
 }
 
+int pageIndex(int number)
+{
+    for (int i = 0; i < PageCount; ++i) {
+        if (Pages[i].number == number)
+            return i;
+    }
+    return -1;
+}
+
 // The Katakana page's half-width katakana (A1 to DF) are read as Shift JIS; no converter
 // has its block and line graphics, rules and symbols at 80 to 9F and E0 to FF, typed here
 // from the printers' character chart.
@@ -81,6 +90,9 @@ const QList<QString> &upperHalves()
         QList<QString> all;
         for (const CodePage &page : Pages)
             all.append(page.number == 1 ? katakanaHalf() : upperHalf(page.converter));
+        // The printers' PC857 has the euro sign IBM later put at D5, which iconv leaves
+        // undefined; clients send it there.
+        all[pageIndex(13)][0xD5 - 0x80] = QChar(0x20AC);
         return all;
     }();
     return halves;
@@ -117,15 +129,6 @@ constexpr CharacterSet Sets[] = {
     {"Arabia", u"#$@[\\]^`{|}~"},
 };
 constexpr int SetCount = int(std::size(Sets));
-
-int pageIndex(int number)
-{
-    for (int i = 0; i < PageCount; ++i) {
-        if (Pages[i].number == number)
-            return i;
-    }
-    return -1;
-}
 
 } // namespace
 

@@ -314,6 +314,7 @@ void tst_ReceiptRenderer::codePagesGiveTheCharactersPrinted_data()
                                   << S{};
     QTest::newRow("Cyrillic 1251")
         << QByteArray("\x1bt\x2e\xcf\xf0\xe8\xe2\xe5\xf2") << u"Привет"_qs << S{};
+    QTest::newRow("857 has the euro at D5") << QByteArray("\x1bt\x0d\xd5") << u"€"_qs << S{};
     QTest::newRow("Turkish 857 and 1254") << QByteArray("\x1bt\x0d\x9e"
                                                         "i\x9f"
                                                         "li \x1bt\x30\xde"
