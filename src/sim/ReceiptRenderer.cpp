@@ -1,49 +1,20 @@
 #include "sim/ReceiptRenderer.h"
 
-#include "sim/ReceiptCommands.h"
+#include "sim/ReceiptRendering.h"
 #include "sim/ReceiptSymbols.h"
 
 namespace {
 
-constexpr quint8 DLE = ReceiptCommands::DLE;
-constexpr quint8 ESC = ReceiptCommands::ESC;
-constexpr quint8 FS = ReceiptCommands::FS;
-constexpr quint8 GS = ReceiptCommands::GS;
+using namespace ReceiptRendering;
 
 // A command that declares more than this is passed over as it comes, not collected.
 constexpr qsizetype MaxCollected = 4 << 20;
 
-bool isPrintable(quint8 b)
-{
-    return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
-}
-
-int u(const char *p, int i)
-{
-    return quint8(p[i]);
-}
-
-// 0 or '0' is 0, 1 or '1' is 1, ...: the printer takes either form of these arguments.
-int digitArgument(int n)
-{
-    return n >= '0' && n <= '9' ? n - '0' : n;
-}
-
 } // namespace
-
-// The text is only made the first time, and only when something reads the trace.
-template<typename Describe>
-void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
-{
-    if (m_traced.contains(head))
-        return;
-    m_traced.insert(head);
-    if (m_trace)
-        m_trace(describe());
-}
 
 ReceiptRenderer::ReceiptRenderer(PaperFormat format)
     : m_format(format)
+    , m_line(format)
 {
 }
 
@@ -73,12 +44,16 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
     qsizetype i = 0;
     while (i < n) {
         const quint8 b = quint8(p[i]);
+        if (m_secondByte) {
+            // The second byte of a two-byte character; a control byte is not one.
+            m_secondByte = false;
+            if (b >= 0x40) {
+                ++i;
+                continue;
+            }
+        }
         if (isPrintable(b)) {
-            qsizetype j = i + 1;
-            while (j < n && isPrintable(quint8(p[j])))
-                ++j;
-            addText(p + i, j - i);
-            i = j;
+            i += text(p + i, n - i);
             continue;
         }
         if (b == ESC || b == GS || b == FS || b == DLE) {
@@ -104,7 +79,7 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
         if (b == '\n')
             lineFeed();
         else if (b == '\t')
-            tab();
+            m_line.tab();
         // Other control bytes (CR among them) move nothing on a receipt printer.
         ++i;
     }
@@ -112,60 +87,61 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
 
 void ReceiptRenderer::execute(const char *p, qsizetype length)
 {
-    const quint8 first = quint8(p[0]);
-    bool done = false;
-    if (first == ESC)
-        done = escCommand(p, length);
-    else if (first == GS)
-        done = gsCommand(p, length);
-    else if (first == DLE && length == 1)
-        done = true; // a lone DLE is a control byte like any other
-    if (!done) {
-        const QByteArray head(p, length > 2 && (p[1] == '(' || p[1] == '8') ? 3 : 2);
-        traceOnce(head, [&] {
+    if (quint8(p[0]) == DLE && length == 1)
+        return; // a lone DLE is a control byte like any other
+    const ReceiptCommands::Command *command = ReceiptCommands::find(p, length);
+    if (command && apply(*command, p, length))
+        return;
+    const QByteArray head = ReceiptCommands::head(p, length);
+    traceOnce(head, [&] {
+        if (!command) {
             return QStringLiteral("skipped %1 (%2 bytes): not printed")
                 .arg(ReceiptCommands::name(head))
                 .arg(length);
-        });
-    }
+        }
+        return QStringLiteral("skipped %1 (%2 bytes): %3, %4")
+            .arg(ReceiptCommands::name(head))
+            .arg(length)
+            .arg(QLatin1String(command->what), command->op == Op::Answered
+                                                   ? QStringLiteral("answered by the printer")
+                                                   : QStringLiteral("not printed"));
+    });
 }
 
-bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
+// Does what the command does to the receipt; false when it is not drawn.
+bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char *p,
+                            qsizetype length)
 {
     const int n = length > 2 ? u(p, 2) : 0;
-    switch (p[1]) {
-    case '@':
+    switch (command.op) {
+    case Op::NotDrawn:
+    case Op::Answered:
+        return false;
+    case Op::Initialise:
         reset();
         return true;
-    case '!':
+    case Op::PrintMode:
         m_fontB = n & 0x01;
         m_bold = n & 0x08;
         m_heightMultiple = n & 0x10 ? 2 : 1;
         m_widthMultiple = n & 0x20 ? 2 : 1;
         m_underline = n & 0x80 ? 1 : 0;
         return true;
-    case '-':
+    case Op::Underline:
         if (digitArgument(n) <= 2)
             m_underline = digitArgument(n);
         return true;
-    case 'E':
-    case 'G':
-        m_bold = n & 0x01;
-        return true;
-    case 'M':
-        m_fontB = n & 0x01;
-        return true;
-    case 'a':
+    case Op::Align:
         if (digitArgument(n) <= 2)
             m_align = digitArgument(n);
         return true;
-    case '2':
+    case Op::DefaultSpacing:
         m_spacing = DefaultSpacing;
         return true;
-    case '3':
+    case Op::Spacing:
         m_spacing = n;
         return true;
-    case 'd':
+    case Op::FeedLines:
         if (n == 0) {
             finishLine();
         } else {
@@ -173,46 +149,40 @@ bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
                 lineFeed();
         }
         return true;
-    case 'J':
+    case Op::FeedDots:
         finishLine();
         blank(n);
         return true;
-    default:
-        return false;
-    }
-}
-
-bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
-{
-    const int n = length > 2 ? u(p, 2) : 0;
-    switch (p[1]) {
-    case '!':
+    case Op::CharacterSize:
         m_widthMultiple = ((n >> 4) & 0x07) + 1;
         m_heightMultiple = (n & 0x07) + 1;
         return true;
-    case 'B':
+    case Op::Reverse:
         m_reverse = n & 0x01;
         return true;
-    case 'V': {
+    case Op::Cut: {
         const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
         if (length == 4)
             blank(u(p, 3));
         cut(partial);
         return true;
     }
-    case 'h':
+    case Op::CutHere:
+        cut(p[1] == 'm');
+        return true;
+    case Op::BarcodeHeight:
         if (n > 0)
             m_barcodeHeight = n;
         return true;
-    case 'w':
+    case Op::ModuleWidth:
         if (n >= 1 && n <= 6)
             m_moduleWidth = n;
         return true;
-    case 'H':
+    case Op::ReadablePosition:
         if (digitArgument(n) <= 3)
             m_readablePosition = digitArgument(n);
         return true;
-    case 'k':
+    case Op::Barcode:
         if (n <= 6) {
             if (p[length - 1] != 0) {
                 refuse(QStringLiteral("barcode refused: data not ended by NUL"));
@@ -226,82 +196,31 @@ bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
             return true;
         }
         return false;
-    case '(':
-        return p[2] == 'k' && twoDimensional(p, length);
-    case 'v':
-        // Only GS v 0 carries an image; the others are two bytes long.
-        if (length < 8)
-            return false;
+    case Op::Bold:
+    case Op::DoubleStrike:
+    case Op::Italic:
+    case Op::Font:
+    case Op::UpsideDown:
+    case Op::Rotate:
+    case Op::RightSpacing:
+    case Op::AbsolutePosition:
+    case Op::RelativePosition:
+    case Op::LeftMargin:
+    case Op::AreaWidth:
+    case Op::TabStops:
+    case Op::CodePage:
+    case Op::CharacterSet:
+    case Op::TwoByteOn:
+    case Op::TwoByteOff:
+        return textCommand(command.op, p, length);
+    case Op::TwoDimensional:
+        return twoDimensional(p, length);
+    case Op::RasterImage:
         rasterImage(p, length);
         return true;
     default:
         return false;
     }
-}
-
-void ReceiptRenderer::addText(const char *p, qsizetype n)
-{
-    TextRun style = look();
-    const int w = style.charWidth(m_format);
-    while (n > 0) {
-        qsizetype fit = (m_format.widthDots - m_lineWidth) / w;
-        if (fit <= 0) {
-            // The printer starts a new line when the next character would not fit.
-            finishLine();
-            if (w > m_format.widthDots)
-                return;
-            continue;
-        }
-        fit = qMin(fit, n);
-        if (!m_runs.isEmpty() && m_runs.constLast().sameLook(style) &&
-            m_runs.constLast().x + m_runs.constLast().width(m_format) == m_lineWidth) {
-            m_runs.last().text.append(p, fit);
-        } else {
-            style.x = m_lineWidth;
-            style.text = QByteArray(p, fit);
-            m_runs.append(style);
-        }
-        m_lineWidth += int(fit) * w;
-        p += fit;
-        n -= fit;
-    }
-}
-
-void ReceiptRenderer::tab()
-{
-    const int stop = 8 * m_format.cellWidth();
-    const int next = (m_lineWidth / stop + 1) * stop;
-    if (next >= m_format.widthDots)
-        finishLine();
-    else
-        m_lineWidth = next;
-}
-
-void ReceiptRenderer::finishLine()
-{
-    if (m_runs.isEmpty()) {
-        m_lineWidth = 0;
-        return;
-    }
-    ReceiptLine line;
-    const int shift = alignedX(m_lineWidth);
-    int tallest = 0;
-    for (TextRun &run : m_runs) {
-        run.x += shift;
-        tallest = qMax(tallest, run.charHeight());
-    }
-    line.runs = std::exchange(m_runs, {});
-    line.height = qMax(tallest, m_spacing);
-    m_lines.append(std::move(line));
-    m_lineWidth = 0;
-}
-
-void ReceiptRenderer::lineFeed()
-{
-    if (m_runs.isEmpty())
-        blank(m_spacing);
-    else
-        finishLine();
 }
 
 void ReceiptRenderer::blank(int dots)
@@ -416,7 +335,7 @@ void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scale
 void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
 {
     TextRun run;
-    run.text = text.left(m_format.columns);
+    run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
     line.runs.append(run);
@@ -424,36 +343,18 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
     m_lines.append(std::move(line));
 }
 
+// Pictures, like text, go in the print area the left margin and print area width set.
 int ReceiptRenderer::alignedX(int width) const
 {
-    const int room = qMax(0, m_format.widthDots - width);
-    return m_align == 1 ? room / 2 : m_align == 2 ? room : 0;
-}
-
-TextRun ReceiptRenderer::look() const
-{
-    TextRun run;
-    run.bold = m_bold;
-    run.underline = m_underline;
-    run.reverse = m_reverse;
-    run.fontB = m_fontB;
-    run.widthMultiple = m_widthMultiple;
-    run.heightMultiple = m_heightMultiple;
-    return run;
+    const int room = qMax(0, m_line.areaWidth() - width);
+    const int x = m_line.leftMargin() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
+    return qMax(0, qMin(x, m_format.widthDots - width));
 }
 
 // Initialising drops the line not yet printed and every setting, as a printer does.
 void ReceiptRenderer::reset()
 {
-    m_runs.clear();
-    m_lineWidth = 0;
-    m_bold = false;
-    m_underline = 0;
-    m_reverse = false;
-    m_fontB = false;
-    m_widthMultiple = 1;
-    m_heightMultiple = 1;
-    m_align = 0;
+    resetText();
     m_spacing = DefaultSpacing;
     m_barcodeHeight = 162;
     m_moduleWidth = 3;

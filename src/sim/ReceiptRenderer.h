@@ -1,6 +1,9 @@
 #pragma once
 
+#include "sim/ReceiptCharacters.h"
+#include "sim/ReceiptCommands.h"
 #include "sim/ReceiptLine.h"
+#include "sim/ReceiptTextLine.h"
 
 #include <QSet>
 
@@ -29,14 +32,15 @@ public:
     static constexpr int CutHeight = 40;
 
 private:
-    // The length of the command at p, or minus the bytes it needs when more must come.
+    // Prints text and runs the commands in p; keeps a command not yet whole for later.
     void run(const char *p, qsizetype n);
-    qsizetype commandLength(const char *p, qsizetype available) const;
     void execute(const char *p, qsizetype length);
-    bool escCommand(const char *p, qsizetype length);
-    bool gsCommand(const char *p, qsizetype length);
-    void addText(const char *p, qsizetype n);
-    void tab();
+    bool apply(const ReceiptCommands::Command &command, const char *p, qsizetype length);
+    // Prints text: p[0] is a character byte. Returns how many bytes it took.
+    qsizetype text(const char *p, qsizetype n);
+    void addText(const QString &text);
+    bool textCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    void setTabStops(const char *p, qsizetype length);
     void lineFeed();
     void blank(int dots);
     void cut(bool partial);
@@ -47,6 +51,7 @@ private:
     void addCentredText(const QByteArray &text, int left, int width);
     int alignedX(int width) const;
     void reset();
+    void resetText();
     // Tells the trace describe() the first time a command head comes.
     template<typename Describe> void traceOnce(const QByteArray &head, Describe describe);
     void refuse(const QString &text);
@@ -65,15 +70,24 @@ private:
     qsizetype m_skip = 0;
 
     // The line being composed.
-    QList<TextRun> m_runs;
-    int m_lineWidth = 0;
+    ReceiptTextLine m_line;
+    ReceiptCharacters m_characters;
+    // Two-byte character mode: each byte from 80 up starts a character of two bytes, which
+    // is not printed; true while its second byte has yet to come.
+    bool m_twoByte = false;
+    bool m_secondByte = false;
 
     bool m_bold = false;
+    bool m_doubleStrike = false;
+    bool m_italic = false;
     int m_underline = 0;
     bool m_reverse = false;
     bool m_fontB = false;
+    bool m_upsideDown = false;
+    bool m_rotated = false;
     int m_widthMultiple = 1;
     int m_heightMultiple = 1;
+    int m_rightSpacing = 0;
     int m_align = 0; // 0 left, 1 centre, 2 right
     int m_spacing = DefaultSpacing;
     int m_barcodeHeight = 162;
@@ -83,3 +97,14 @@ private:
     int m_qrErrorLevel = 0;
     QByteArray m_qrData;
 };
+
+// The text is only made the first time, and only when something reads the trace.
+template<typename Describe>
+void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
+{
+    if (m_traced.contains(head))
+        return;
+    m_traced.insert(head);
+    if (m_trace)
+        m_trace(describe());
+}
