@@ -1,6 +1,7 @@
 #include "sim/ReceiptRenderer.h"
 
 #include "sim/ReceiptCommands.h"
+#include "sim/ReceiptImages.h"
 #include "sim/ReceiptSymbols.h"
 
 namespace {
@@ -177,6 +178,9 @@ bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
         finishLine();
         blank(n);
         return true;
+    case '*':
+        bitImage(p, length);
+        return true;
     default:
         return false;
     }
@@ -212,6 +216,10 @@ bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
         if (digitArgument(n) <= 3)
             m_readablePosition = digitArgument(n);
         return true;
+    case 'f':
+        if (digitArgument(n) <= 1)
+            m_readableFontB = digitArgument(n) == 1;
+        return true;
     case 'k':
         if (n <= 6) {
             if (p[length - 1] != 0) {
@@ -227,7 +235,11 @@ bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
         }
         return false;
     case '(':
+        if (p[2] == 'L')
+            return graphics(QByteArrayView(p + 5, length - 5));
         return p[2] == 'k' && twoDimensional(p, length);
+    case '8':
+        return length > 7 && graphics(QByteArrayView(p + 7, length - 7));
     case 'v':
         // Only GS v 0 carries an image; the others are two bytes long.
         if (length < 8)
@@ -279,7 +291,7 @@ void ReceiptRenderer::tab()
 
 void ReceiptRenderer::finishLine()
 {
-    if (m_runs.isEmpty()) {
+    if (m_runs.isEmpty() && m_bitImages.isEmpty()) {
         m_lineWidth = 0;
         return;
     }
@@ -290,6 +302,19 @@ void ReceiptRenderer::finishLine()
         run.x += shift;
         tallest = qMax(tallest, run.charHeight());
     }
+    if (!m_bitImages.isEmpty()) {
+        // The line's bit images become one picture as wide as the line.
+        int height = 0;
+        for (const auto &[x, image] : std::as_const(m_bitImages))
+            height = qMax(height, image.height);
+        line.kind = ReceiptLine::Kind::Image;
+        line.image = ReceiptImages::rows(m_lineWidth, height, {});
+        for (const auto &[x, image] : std::as_const(m_bitImages))
+            ReceiptImages::overlay(line.image, image, x);
+        line.x = shift;
+        tallest = qMax(tallest, height);
+        m_bitImages.clear();
+    }
     line.runs = std::exchange(m_runs, {});
     line.height = qMax(tallest, m_spacing);
     m_lines.append(std::move(line));
@@ -298,7 +323,7 @@ void ReceiptRenderer::finishLine()
 
 void ReceiptRenderer::lineFeed()
 {
-    if (m_runs.isEmpty())
+    if (m_runs.isEmpty() && m_bitImages.isEmpty())
         blank(m_spacing);
     else
         finishLine();
@@ -349,7 +374,9 @@ void ReceiptRenderer::barcode(int type, const QByteArray &data)
 
 bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
 {
-    // GS ( k pL pH cn fn parameters: only the QR code (cn 49) is printed.
+    // GS ( k pL pH cn fn parameters: QR codes (cn 49) and PDF417 (cn 48) are printed.
+    if (length >= 7 && u(p, 5) == 48)
+        return pdf417(u(p, 6), p + 7, length - 7);
     if (length < 8 || u(p, 5) != 49)
         return false;
     const int fn = u(p, 6);
@@ -387,6 +414,97 @@ bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
     }
 }
 
+// PDF417 settings, store and print: GS ( k pL pH 48 fn parameters.
+bool ReceiptRenderer::pdf417(int fn, const char *parameters, qsizetype size)
+{
+    const int n = size > 0 ? u(parameters, 0) : -1;
+    Pdf417Settings &s = m_pdf417;
+    switch (fn) {
+    case 65:
+        if (n >= 0 && n <= 30)
+            s.columns = n;
+        return true;
+    case 66:
+        if (n == 0 || (n >= 3 && n <= 90))
+            s.rows = n;
+        return true;
+    case 67:
+        if (n >= 2 && n <= 8)
+            s.moduleWidth = n;
+        return true;
+    case 68:
+        if (n >= 2 && n <= 8)
+            s.rowHeight = n;
+        return true;
+    case 69:
+        // m 48: a level from 48 to 56; m 49: a share of the data, left to the encoder.
+        if (size >= 2)
+            s.errorLevel = n == 48 && u(parameters, 1) >= 48 && u(parameters, 1) <= 56
+                               ? u(parameters, 1) - 48
+                               : -1;
+        return true;
+    case 70:
+        s.truncated = n == 1;
+        return true;
+    case 80:
+        s.data = size > 1 ? QByteArray(parameters + 1, size - 1) : QByteArray();
+        return true;
+    case 81: {
+        const ReceiptSymbols::Result symbol =
+            ReceiptSymbols::pdf417(s.data, s.columns, s.rows, s.errorLevel, s.truncated);
+        if (!symbol.ok()) {
+            refuse(QStringLiteral("PDF417 refused: ") + symbol.error);
+            return true;
+        }
+        if (symbol.modules.width * s.moduleWidth > m_format.widthDots) {
+            refuse(QStringLiteral("PDF417 refused: wider than the paper"));
+            return true;
+        }
+        finishLine();
+        addPicture(symbol.modules, s.moduleWidth, s.moduleWidth * s.rowHeight);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ESC * m nL nH data: a band of columns in the line being composed, printed with it.
+void ReceiptRenderer::bitImage(const char *p, qsizetype length)
+{
+    const ReceiptImages::BitImageMode mode = ReceiptImages::bitImageMode(u(p, 2));
+    if (mode.dots == 0) {
+        refuse(QStringLiteral("bit image refused: mode %1 (0, 1, 32 or 33)").arg(u(p, 2)));
+        return;
+    }
+    const RasterImage image =
+        ReceiptImages::bitImage(mode, u(p, 3) + 256 * u(p, 4), QByteArrayView(p + 5, length - 5));
+    // Columns past the paper's width are not printed.
+    if (image.width == 0 || m_lineWidth >= m_format.widthDots)
+        return;
+    m_bitImages.append({m_lineWidth, image});
+    m_lineWidth = qMin(m_lineWidth + image.width, m_format.widthDots);
+}
+
+bool ReceiptRenderer::graphics(QByteArrayView body)
+{
+    const ReceiptGraphics::Outcome outcome = m_graphics.command(body);
+    switch (outcome.kind) {
+    case ReceiptGraphics::Outcome::Kind::Done:
+        return true;
+    case ReceiptGraphics::Outcome::Kind::NotDrawn:
+        return false;
+    case ReceiptGraphics::Outcome::Kind::Refused:
+        refuse(outcome.error);
+        return true;
+    case ReceiptGraphics::Outcome::Kind::Print:
+        finishLine();
+        addPicture(outcome.image, outcome.scaleX, outcome.scaleY);
+        return true;
+    }
+    return false;
+}
+
 void ReceiptRenderer::rasterImage(const char *p, qsizetype length)
 {
     // GS v 0 m xL xH yL yH data: x bytes across, y rows; m doubles the width and/or height.
@@ -416,6 +534,7 @@ void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scale
 void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
 {
     TextRun run;
+    run.fontB = m_readableFontB;
     run.text = text.left(m_format.columns);
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
@@ -446,6 +565,7 @@ TextRun ReceiptRenderer::look() const
 void ReceiptRenderer::reset()
 {
     m_runs.clear();
+    m_bitImages.clear();
     m_lineWidth = 0;
     m_bold = false;
     m_underline = 0;
@@ -461,6 +581,9 @@ void ReceiptRenderer::reset()
     m_qrModuleSize = 3;
     m_qrErrorLevel = 0;
     m_qrData.clear();
+    m_readableFontB = false;
+    m_pdf417 = {};
+    m_graphics.clearBuffer();
 }
 
 void ReceiptRenderer::refuse(const QString &text)

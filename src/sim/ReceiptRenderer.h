@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/ReceiptGraphics.h"
 #include "sim/ReceiptLine.h"
 
 #include <QSet>
@@ -42,7 +43,10 @@ private:
     void cut(bool partial);
     void barcode(int type, const QByteArray &data);
     bool twoDimensional(const char *p, qsizetype length);
+    bool pdf417(int fn, const char *parameters, qsizetype size);
     void rasterImage(const char *p, qsizetype length);
+    void bitImage(const char *p, qsizetype length);
+    bool graphics(QByteArrayView body);
     void addPicture(const RasterImage &image, int scaleX, int scaleY);
     void addCentredText(const QByteArray &text, int left, int width);
     int alignedX(int width) const;
@@ -67,6 +71,8 @@ private:
     // The line being composed.
     QList<TextRun> m_runs;
     int m_lineWidth = 0;
+    // Bit images in the line being composed, in printer dots, at their x.
+    QList<std::pair<int, RasterImage>> m_bitImages;
 
     bool m_bold = false;
     int m_underline = 0;
@@ -79,7 +85,19 @@ private:
     int m_barcodeHeight = 162;
     int m_moduleWidth = 3;
     int m_readablePosition = 0; // 0 none, 1 above, 2 below, 3 both
+    bool m_readableFontB = false;
     int m_qrModuleSize = 3;
     int m_qrErrorLevel = 0;
     QByteArray m_qrData;
+    struct Pdf417Settings
+    {
+        int columns = 0; // 0: as many as fit
+        int rows = 0;    // 0: as many as needed
+        int moduleWidth = 3;
+        int rowHeight = 3;   // in module widths
+        int errorLevel = -1; // -1: by the amount of data
+        bool truncated = false;
+        QByteArray data;
+    } m_pdf417;
+    ReceiptGraphics m_graphics;
 };

@@ -21,5 +21,8 @@ public:
     static Result barcode(Barcode type, const QByteArray &data);
     // errorLevel 0 to 3: L, M, Q, H.
     static Result qrCode(const QByteArray &data, int errorLevel);
+    // columns and rows 0: as the encoder sees fit; errorLevel 0 to 8, or -1 by the data.
+    static Result pdf417(const QByteArray &data, int columns, int rows, int errorLevel,
+                         bool truncated);
     static QString name(Barcode type);
 };
