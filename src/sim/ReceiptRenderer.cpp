@@ -6,6 +6,8 @@
 
 namespace {
 
+using Op = ReceiptCommands::Op;
+
 constexpr quint8 DLE = ReceiptCommands::DLE;
 constexpr quint8 ESC = ReceiptCommands::ESC;
 constexpr quint8 FS = ReceiptCommands::FS;
@@ -113,60 +115,68 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
 
 void ReceiptRenderer::execute(const char *p, qsizetype length)
 {
-    const quint8 first = quint8(p[0]);
-    bool done = false;
-    if (first == ESC)
-        done = escCommand(p, length);
-    else if (first == GS)
-        done = gsCommand(p, length);
-    else if (first == DLE && length == 1)
-        done = true; // a lone DLE is a control byte like any other
-    if (!done) {
-        const QByteArray head(p, length > 2 && (p[1] == '(' || p[1] == '8') ? 3 : 2);
-        traceOnce(head, [&] {
+    if (quint8(p[0]) == DLE && length == 1)
+        return; // a lone DLE is a control byte like any other
+    const ReceiptCommands::Command *command = ReceiptCommands::find(p, length);
+    if (command && apply(*command, p, length))
+        return;
+    const QByteArray head = ReceiptCommands::head(p, length);
+    traceOnce(head, [&] {
+        if (!command) {
             return QStringLiteral("skipped %1 (%2 bytes): not printed")
                 .arg(ReceiptCommands::name(head))
                 .arg(length);
-        });
-    }
+        }
+        return QStringLiteral("skipped %1 (%2 bytes): %3, %4")
+            .arg(ReceiptCommands::name(head))
+            .arg(length)
+            .arg(QLatin1String(command->what), command->op == Op::Answered
+                                                   ? QStringLiteral("answered by the printer")
+                                                   : QStringLiteral("not printed"));
+    });
 }
 
-bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
+// Does what the command does to the receipt; false when it is not drawn.
+bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char *p,
+                            qsizetype length)
 {
     const int n = length > 2 ? u(p, 2) : 0;
-    switch (p[1]) {
-    case '@':
+    switch (command.op) {
+    case Op::NotDrawn:
+    case Op::Answered:
+        return false;
+    case Op::Initialise:
         reset();
         return true;
-    case '!':
+    case Op::PrintMode:
         m_fontB = n & 0x01;
         m_bold = n & 0x08;
         m_heightMultiple = n & 0x10 ? 2 : 1;
         m_widthMultiple = n & 0x20 ? 2 : 1;
         m_underline = n & 0x80 ? 1 : 0;
         return true;
-    case '-':
+    case Op::Underline:
         if (digitArgument(n) <= 2)
             m_underline = digitArgument(n);
         return true;
-    case 'E':
-    case 'G':
+    case Op::Bold:
+    case Op::DoubleStrike:
         m_bold = n & 0x01;
         return true;
-    case 'M':
+    case Op::Font:
         m_fontB = n & 0x01;
         return true;
-    case 'a':
+    case Op::Align:
         if (digitArgument(n) <= 2)
             m_align = digitArgument(n);
         return true;
-    case '2':
+    case Op::DefaultSpacing:
         m_spacing = DefaultSpacing;
         return true;
-    case '3':
+    case Op::Spacing:
         m_spacing = n;
         return true;
-    case 'd':
+    case Op::FeedLines:
         if (n == 0) {
             finishLine();
         } else {
@@ -174,53 +184,47 @@ bool ReceiptRenderer::escCommand(const char *p, qsizetype length)
                 lineFeed();
         }
         return true;
-    case 'J':
+    case Op::FeedDots:
         finishLine();
         blank(n);
         return true;
-    case '*':
+    case Op::ColumnImage:
         bitImage(p, length);
         return true;
-    default:
-        return false;
-    }
-}
-
-bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
-{
-    const int n = length > 2 ? u(p, 2) : 0;
-    switch (p[1]) {
-    case '!':
+    case Op::CharacterSize:
         m_widthMultiple = ((n >> 4) & 0x07) + 1;
         m_heightMultiple = (n & 0x07) + 1;
         return true;
-    case 'B':
+    case Op::Reverse:
         m_reverse = n & 0x01;
         return true;
-    case 'V': {
+    case Op::Cut: {
         const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
         if (length == 4)
             blank(u(p, 3));
         cut(partial);
         return true;
     }
-    case 'h':
+    case Op::CutHere:
+        cut(p[1] == 'm');
+        return true;
+    case Op::BarcodeHeight:
         if (n > 0)
             m_barcodeHeight = n;
         return true;
-    case 'w':
+    case Op::ModuleWidth:
         if (n >= 1 && n <= 6)
             m_moduleWidth = n;
         return true;
-    case 'H':
+    case Op::ReadablePosition:
         if (digitArgument(n) <= 3)
             m_readablePosition = digitArgument(n);
         return true;
-    case 'f':
+    case Op::ReadableFont:
         if (digitArgument(n) <= 1)
             m_readableFontB = digitArgument(n) == 1;
         return true;
-    case 'k':
+    case Op::Barcode:
         if (n <= 6) {
             if (p[length - 1] != 0) {
                 refuse(QStringLiteral("barcode refused: data not ended by NUL"));
@@ -234,16 +238,13 @@ bool ReceiptRenderer::gsCommand(const char *p, qsizetype length)
             return true;
         }
         return false;
-    case '(':
-        if (p[2] == 'L')
-            return graphics(QByteArrayView(p + 5, length - 5));
-        return p[2] == 'k' && twoDimensional(p, length);
-    case '8':
-        return length > 7 && graphics(QByteArrayView(p + 7, length - 7));
-    case 'v':
-        // Only GS v 0 carries an image; the others are two bytes long.
-        if (length < 8)
-            return false;
+    case Op::Graphics:
+        // GS ( L pL pH or GS 8 L p1 p2 p3 p4, then m fn and the function's parameters.
+        return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
+                           : graphics(QByteArrayView(p + 7, length - 7));
+    case Op::TwoDimensional:
+        return twoDimensional(p, length);
+    case Op::RasterImage:
         rasterImage(p, length);
         return true;
     default:

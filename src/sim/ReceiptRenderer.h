@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sim/ReceiptCommands.h"
 #include "sim/ReceiptGraphics.h"
 #include "sim/ReceiptLine.h"
 
@@ -30,12 +31,10 @@ public:
     static constexpr int CutHeight = 40;
 
 private:
-    // The length of the command at p, or minus the bytes it needs when more must come.
+    // Prints text and runs the commands in p; keeps a command not yet whole for later.
     void run(const char *p, qsizetype n);
-    qsizetype commandLength(const char *p, qsizetype available) const;
     void execute(const char *p, qsizetype length);
-    bool escCommand(const char *p, qsizetype length);
-    bool gsCommand(const char *p, qsizetype length);
+    bool apply(const ReceiptCommands::Command &command, const char *p, qsizetype length);
     void addText(const char *p, qsizetype n);
     void tab();
     void lineFeed();

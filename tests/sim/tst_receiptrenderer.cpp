@@ -1,4 +1,5 @@
 #include "sim/ReceiptCode128.h"
+#include "sim/ReceiptCommands.h"
 #include "sim/ReceiptRenderer.h"
 #include "sim/ReceiptSymbols.h"
 
@@ -127,6 +128,8 @@ private Q_SLOTS:
     void picturesKeepTheirDots();
     void code128KeepsTheHostsCodeSets_data();
     void code128KeepsTheHostsCodeSets();
+    void commandLengthsFromTheirBytes_data();
+    void commandLengthsFromTheirBytes();
 };
 
 void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
@@ -190,15 +193,17 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
         << S{"T30 0'ABC'"} << S{"skipped ESC <07> (2 bytes): not printed"};
     QTest::newRow("unknown form of a known command skips two bytes")
         << L{"\x1dv1AB\n"} << S{"T30 0'1AB'"} << S{"skipped GS v (2 bytes): not printed"};
-    QTest::newRow("known command not printed is skipped by its length")
+    QTest::newRow("commands not printed are skipped by their length, named once")
         << L{"\x1bp0\x19\xfa"
-             "D\x1bt\x10"
+             "D\x1b"
+             "e\x02"
              "E\x1c"
              "p\x01"
-             "0F\n"}
+             "0F\x1bp0\x19\xfa\n"}
         << S{"T30 0'DEF'"}
-        << S{"skipped ESC p (5 bytes): not printed", "skipped ESC t (3 bytes): not printed",
-             "skipped FS p (4 bytes): not printed"};
+        << S{"skipped ESC p (5 bytes): drawer pulse, answered by the printer",
+             "skipped ESC e (3 bytes): print and feed backward, not printed",
+             "skipped FS p (4 bytes): print a stored image, not printed"};
     QTest::newRow("EAN13 with readable text below, centred")
         << L{QByteArray("\x1b"
                         "a1\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02"
@@ -272,7 +277,7 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
              graphics(48, {})}
         << S{}
         << S{"graphics refused: 16x2 dots need 4 bytes of data, 1 came",
-             "skipped GS ( L (7 bytes): not printed"};
+             "skipped GS ( L (7 bytes): graphics, not printed"};
     QTest::newRow("CODE128 with code sets B and C, readable text in font B")
         << L{bytes("\x1d"
                    "f1\x1dH2\x1dh\x10\x1dw\x02\x1dkI\x10{BCV-{C\x14\x18{B-{C\x00\x01")}
@@ -455,6 +460,65 @@ void tst_ReceiptRenderer::code128KeepsTheHostsCodeSets()
     QCOMPARE(symbol.values.mid(0, symbol.values.size() - 2), values);
     QCOMPARE(symbol.values.constLast(), 106);
     QCOMPARE(symbol.readable, readable);
+}
+
+void tst_ReceiptRenderer::commandLengthsFromTheirBytes_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<int>("length");
+
+    QTest::newRow("ESC 4 italic") << QByteArray("\x1b"
+                                                "41")
+                                  << 3;
+    QTest::newRow("ESC $ position") << QByteArray("\x1b$\x10\x01", 4) << 4;
+    QTest::newRow("ESC D tab stops to NUL") << bytes("\x1b"
+                                                     "D\x08\x10\x18\x00")
+                                            << 6;
+    QTest::newRow("ESC D stops past 32 end it") << QByteArray("\x1b"
+                                                              "D") +
+                                                       QByteArray(40, '\x01')
+                                                << 34;
+    QTest::newRow("ESC * 24-dot image") << QByteArray("\x1b*\x21\x02\x00", 5) + "abcdef" << 11;
+    QTest::newRow("ESC & two user characters")
+        << QByteArray("\x1b&\x03\x41\x42\x02", 6) + "abcdef" + "\x01" + "xyz" << 16;
+    QTest::newRow("GS ( L counted") << QByteArray("\x1d(L\x03\x00", 5) + "0p1" << 8;
+    QTest::newRow("GS 8 L counted by four bytes") << QByteArray("\x1d"
+                                                                "8L\x02\x01\x00\x00",
+                                                                7) +
+                                                         QByteArray(258, 'x')
+                                                  << 265;
+    QTest::newRow("GS ( k counted") << QByteArray("\x1d(k\x04\x00", 5) + "1P0A" << 9;
+    QTest::newRow("GS k NUL-ended") << bytes("\x1dk\x04"
+                                             "ABC\x00")
+                                    << 7;
+    QTest::newRow("GS k counted") << QByteArray("\x1dkI\x03{BA") << 7;
+    QTest::newRow("GS v 0 raster") << QByteArray("\x1dv0\x00\x02\x00\x02\x00", 8) + "abcd" << 12;
+    QTest::newRow("GS * downloaded image")
+        << QByteArray("\x1d*\x01\x02") + QByteArray(16, 'x') << 20;
+    QTest::newRow("GS V with feed") << QByteArray("\x1dVB\x10") << 4;
+    QTest::newRow("FS q two stored images")
+        << QByteArray("\x1cq\x02\x01\x00\x01\x00", 7) + QByteArray(8, 'x') +
+               QByteArray("\x01\x00\x02\x00", 4) + QByteArray(16, 'x')
+        << 35;
+    QTest::newRow("DLE DC4 drawer pulse") << QByteArray("\x10\x14\x01\x00\x01", 5) << 5;
+    QTest::newRow("DLE DC4 clear buffers")
+        << QByteArray("\x10\x14\x08\x01\x03\x14\x01\x06\x02\x08", 10) << 10;
+    QTest::newRow("unknown GS v form") << QByteArray("\x1dv1") << 2;
+    QTest::newRow("lone DLE") << QByteArray("\x10x") << 1;
+}
+
+// The whole command gives its length; any first part of it asks for more, never for less
+// than it has nor more than the whole.
+void tst_ReceiptRenderer::commandLengthsFromTheirBytes()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(int, length);
+    const QByteArray data = command + "after";
+    QCOMPARE(ReceiptCommands::length(data.constData(), data.size()), length);
+    for (qsizetype k = 1; k < length; ++k) {
+        const qsizetype got = ReceiptCommands::length(data.constData(), k);
+        QVERIFY2(got < 0 && -got > k && -got <= length, qPrintable(QString::number(k)));
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_ReceiptRenderer)
