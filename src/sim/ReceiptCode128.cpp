@@ -1,6 +1,7 @@
 #include "sim/ReceiptCode128.h"
 
 #include <array>
+#include <cctype>
 
 namespace {
 
@@ -120,6 +121,47 @@ ReceiptCode128::Symbol ReceiptCode128::encode(const QByteArray &data)
         check += int(i) * s.values.at(i);
     s.values << check % 103 << Stop;
     return s;
+}
+
+QByteArray ReceiptCode128::withCodeSets(const QByteArray &text, bool gs1)
+{
+    QByteArray out;
+    int set = -1;
+    const auto select = [&](int next) {
+        if (set != next)
+            out += '{' + QByteArray(1, char('A' + next)) + (set < 0 && gs1 ? "{1" : "");
+        set = next;
+    };
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n;) {
+        if (text.at(i) == '{' && i + 1 < n && text.at(i + 1) == '1') {
+            select(set < 0 ? 1 : set);
+            out += "{1";
+            i += 2;
+            continue;
+        }
+        qsizetype run = 0;
+        while (i + run < n && std::isdigit(quint8(text.at(i + run))))
+            ++run;
+        if (run >= 4 || (set == 2 && run >= 2) || (run >= 2 && run % 2 == 0 && i + run == n)) {
+            // An odd run starts with one digit in set A or B, the rest go in pairs.
+            if (run % 2) {
+                select(set == 0 ? 0 : 1);
+                out += text.at(i++);
+                --run;
+            }
+            select(2);
+            for (; run > 0; run -= 2, i += 2)
+                out += char((text.at(i) - '0') * 10 + text.at(i + 1) - '0');
+            continue;
+        }
+        const quint8 b = quint8(text.at(i++));
+        select(b < 32 || (set == 0 && b < 96) ? 0 : 1);
+        out += b == '{' ? QByteArray("{{") : QByteArray(1, char(b));
+    }
+    if (set < 0)
+        select(1);
+    return out;
 }
 
 RasterImage ReceiptCode128::modules(const QList<int> &values)

@@ -16,6 +16,10 @@ public:
     };
 
     static Symbol encode(const QByteArray &data);
+    // The code sets chosen for plain text as a printer does for its automatic CODE128 and
+    // GS1-128 (where "{1" is FNC1 and the symbol starts with one): set C for runs of four
+    // digits or more, A for control characters, B for the rest. The result is encode()'s form.
+    static QByteArray withCodeSets(const QByteArray &text, bool gs1);
     // The modules of the symbol's values, bars and spaces, one dot each.
     static RasterImage modules(const QList<int> &values);
 };

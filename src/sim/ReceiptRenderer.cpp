@@ -185,8 +185,15 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         }
         return true;
     case Op::FeedDots:
-        finishLine();
-        blank(n);
+        // The line is printed and the paper fed n dots in all, not a line's spacing and n
+        // more: bands of a bit image printed this way join up.
+        if (m_runs.isEmpty() && m_bitImages.isEmpty()) {
+            blank(n);
+        } else {
+            const int spacing = std::exchange(m_spacing, n);
+            finishLine();
+            m_spacing = spacing;
+        }
         return true;
     case Op::ColumnImage:
         bitImage(p, length);
@@ -233,7 +240,8 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
             barcode(n, QByteArray(p + 3, length - 4));
             return true;
         }
-        if (n >= 65 && n <= 73) {
+        // GS1 DataBar (75 to 78) is not drawn.
+        if ((n >= 65 && n <= 74) || n == 79) {
             barcode(n - 65, QByteArray(p + 4, length - 4));
             return true;
         }

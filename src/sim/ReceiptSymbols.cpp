@@ -59,6 +59,8 @@ QString checkData(ReceiptSymbols::Barcode type, const QByteArray &data)
         }
         return n > 0 ? QString() : QStringLiteral("is empty");
     case B::Code128:
+    case B::Gs1_128:
+    case B::Code128Auto:
         return {}; // checked as it is encoded
     }
     return {};
@@ -135,8 +137,13 @@ ReceiptSymbols::Result ReceiptSymbols::barcode(Barcode type, const QByteArray &d
         return encode(BARCODE_CODABAR, data.toUpper());
     case Barcode::Code93:
         return encode(BARCODE_CODE93, data);
-    case Barcode::Code128: {
-        const ReceiptCode128::Symbol symbol = ReceiptCode128::encode(data);
+    case Barcode::Code128:
+    case Barcode::Gs1_128:
+    case Barcode::Code128Auto: {
+        const ReceiptCode128::Symbol symbol = ReceiptCode128::encode(
+            type == Barcode::Code128
+                ? data
+                : ReceiptCode128::withCodeSets(data, type == Barcode::Gs1_128));
         Result result;
         result.error = symbol.error;
         if (symbol.error.isEmpty()) {
@@ -190,7 +197,10 @@ QString ReceiptSymbols::name(Barcode type)
     case Barcode::Code93:
         return QStringLiteral("CODE93");
     case Barcode::Code128:
+    case Barcode::Code128Auto:
         return QStringLiteral("CODE128");
+    case Barcode::Gs1_128:
+        return QStringLiteral("GS1-128");
     }
     return {};
 }

@@ -7,7 +7,21 @@
 class ReceiptSymbols
 {
 public:
-    enum class Barcode { UpcA, UpcE, Ean13, Ean8, Code39, Itf, Codabar, Code93, Code128 };
+    // In the order of the printer's barcode numbers: GS k 65 is UPC-A, 73 CODE128, 74
+    // GS1-128, 79 CODE128 with the code sets left to the printer.
+    enum class Barcode {
+        UpcA,
+        UpcE,
+        Ean13,
+        Ean8,
+        Code39,
+        Itf,
+        Codabar,
+        Code93,
+        Code128,
+        Gs1_128,
+        Code128Auto = 14,
+    };
 
     struct Result
     {

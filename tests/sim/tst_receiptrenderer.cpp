@@ -128,6 +128,8 @@ private Q_SLOTS:
     void picturesKeepTheirDots();
     void code128KeepsTheHostsCodeSets_data();
     void code128KeepsTheHostsCodeSets();
+    void code128ChoosesCodeSetsForPlainText_data();
+    void code128ChoosesCodeSetsForPlainText();
     void commandLengthsFromTheirBytes_data();
     void commandLengthsFromTheirBytes();
 };
@@ -165,11 +167,15 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
              "a\nb\n\x1b"
              "2c\n"}
         << S{"T24 0'a'", "T24 0'b'", "T30 0'c'"} << S{};
-    QTest::newRow("feed n lines and n dots")
-        << L{"a\x1b"
-             "d\x03"
-             "b\x1bJ\x32"}
-        << S{"T30 0'a'", "T30", "T30", "T30 0'b'", "T50"} << S{};
+    QTest::newRow("feed n lines and n dots: a line fed n dots in all, an empty one n more")
+        << L{bytes("a\x1b"
+                   "d\x03"
+                   "b\x1bJ\x32\x1bJ\x00"
+                   "c\x1bJ\x10\x1bJ\x32")}
+        << S{"T30 0'a'", "T30", "T30", "T50 0'b'", "T24 0'c'", "T50"} << S{};
+    QTest::newRow("8-dot bands fed by their height join up")
+        << L{bytes("\x1b*\x00\x01\x00\xff\x1bJ\x18\x1b*\x00\x01\x00\xff\x1bJ\x18")}
+        << S{"I24 @0 2x24 *1x1", "I24 @0 2x24 *1x1"} << S{};
     QTest::newRow("a full line wraps at 48 columns")
         << L{QByteArray(50, 'x') + '\n'} << S{"T30 0'" + QString(48, 'x') + "'", "T30 0'xx'"}
         << S{};
@@ -519,6 +525,33 @@ void tst_ReceiptRenderer::commandLengthsFromTheirBytes()
         const qsizetype got = ReceiptCommands::length(data.constData(), k);
         QVERIFY2(got < 0 && -got > k && -got <= length, qPrintable(QString::number(k)));
     }
+}
+
+void tst_ReceiptRenderer::code128ChoosesCodeSetsForPlainText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("gs1");
+    QTest::addColumn<QByteArray>("chosen");
+
+    QTest::newRow("letters, then a run of digits")
+        << QByteArray("CV-2024-0001") << false << bytes("{BCV-{C\x14\x18{B-{C\x00\x01");
+    QTest::newRow("odd run: one digit in B first")
+        << QByteArray("A12345") << false << bytes("{BA1{C\x17\x2d");
+    QTest::newRow("short runs stay in B, a brace doubled")
+        << QByteArray("a12b{") << false << QByteArray("{Ba12b{{");
+    QTest::newRow("control character in A") << QByteArray("\tX") << false << QByteArray("{A\tX");
+    QTest::newRow("GS1-128 starts with FNC1, keeps the host's FNC1")
+        << QByteArray("0109501101530003{110AB") << true
+        << bytes("{C{1\x01\x09\x32\x0b\x01\x35\x00\x03{1\x0a{BAB");
+}
+
+void tst_ReceiptRenderer::code128ChoosesCodeSetsForPlainText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, gs1);
+    QFETCH(QByteArray, chosen);
+    QCOMPARE(ReceiptCode128::withCodeSets(text, gs1), chosen);
+    QVERIFY(ReceiptCode128::encode(chosen).error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ReceiptRenderer)
