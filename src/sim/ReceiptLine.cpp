@@ -7,10 +7,15 @@ PaperFormat PaperFormat::forModel(const QString &model)
     return {576, 48};
 }
 
-int TextRun::charWidth(const PaperFormat &format) const
+int TextRun::glyphWidth(const PaperFormat &format) const
 {
     // Font B is three quarters the width of font A, as on the printers' 12- and 9-dot fonts.
     return (fontB ? format.cellWidth() * 3 / 4 : format.cellWidth()) * widthMultiple;
+}
+
+int TextRun::charWidth(const PaperFormat &format) const
+{
+    return glyphWidth(format) + rightSpacing * widthMultiple;
 }
 
 QString ReceiptLine::text(const PaperFormat &format) const
@@ -20,7 +25,7 @@ QString ReceiptLine::text(const PaperFormat &format) const
     for (const TextRun &run : runs) {
         if (end >= 0 && run.x > end)
             line += QString((run.x - end) / format.cellWidth(), QLatin1Char(' '));
-        line += QString::fromLatin1(run.text);
+        line += run.text;
         end = run.x + run.width(format);
     }
     return line;

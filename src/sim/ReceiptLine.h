@@ -38,23 +38,30 @@ struct RasterImage
 // Characters printed with one set of attributes, starting at x dots from the left edge.
 struct TextRun
 {
-    QByteArray text; // Latin-1
+    QString text; // one character to a cell
     int x = 0;
     bool bold = false;
+    bool italic = false;
     int underline = 0; // dots: 0, 1 or 2
     bool reverse = false;
     bool fontB = false;
+    bool rotated = false; // each character turned 90 degrees clockwise in its cell
     int widthMultiple = 1;
     int heightMultiple = 1;
+    int rightSpacing = 0; // dots after each character, before the width multiple
 
+    // The character's own width, without the spacing after it.
+    int glyphWidth(const PaperFormat &format) const;
+    // The width a character takes on the line: the glyph and the spacing after it.
     int charWidth(const PaperFormat &format) const;
     int charHeight() const { return (fontB ? 17 : 24) * heightMultiple; }
     int width(const PaperFormat &format) const { return int(text.size()) * charWidth(format); }
     bool sameLook(const TextRun &o) const
     {
-        return bold == o.bold && underline == o.underline && reverse == o.reverse &&
-               fontB == o.fontB && widthMultiple == o.widthMultiple &&
-               heightMultiple == o.heightMultiple;
+        return bold == o.bold && italic == o.italic && underline == o.underline &&
+               reverse == o.reverse && fontB == o.fontB && rotated == o.rotated &&
+               widthMultiple == o.widthMultiple && heightMultiple == o.heightMultiple &&
+               rightSpacing == o.rightSpacing;
     }
 };
 
@@ -73,6 +80,7 @@ struct ReceiptLine
     int scaleX = 1;
     int scaleY = 1;
     bool partialCut = false;
+    bool upsideDown = false; // a text line turned 180 degrees on the paper
 
     // The characters of a text line, runs apart by the blanks between them.
     QString text(const PaperFormat &format) const;

@@ -45,9 +45,12 @@ ReceiptPainter::ReceiptPainter(PaperFormat format)
     m_ascent[1] = QFontMetricsF(m_fonts[2]).ascent();
 }
 
-const QFont &ReceiptPainter::font(const TextRun &run) const
+QFont ReceiptPainter::font(const TextRun &run) const
 {
-    return m_fonts[(run.fontB ? 2 : 0) + (run.bold ? 1 : 0)];
+    QFont font = m_fonts[(run.fontB ? 2 : 0) + (run.bold ? 1 : 0)];
+    if (run.italic)
+        font.setItalic(true);
+    return font;
 }
 
 void ReceiptPainter::paint(QPainter &painter, const ReceiptLine &line, int top) const
@@ -74,6 +77,12 @@ void ReceiptPainter::paintText(QPainter &painter, const ReceiptLine &line, int t
     int tallest = 0;
     for (const TextRun &run : line.runs)
         tallest = qMax(tallest, run.charHeight());
+    painter.save();
+    if (line.upsideDown) {
+        // Turned half a turn about the middle of its band of paper.
+        painter.translate(paperWidth(), 2 * top + line.height);
+        painter.scale(-1, -1);
+    }
     for (const TextRun &run : line.runs) {
         // Characters of different heights stand on one base line.
         const int cellTop = top + tallest - run.charHeight();
@@ -82,17 +91,47 @@ void ReceiptPainter::paintText(QPainter &painter, const ReceiptLine &line, int t
         const QColor ink = run.reverse ? paperColor() : QColor(Qt::black);
         if (run.reverse)
             painter.fillRect(x, cellTop, width, run.charHeight(), Qt::black);
-        painter.save();
-        painter.translate(x, cellTop);
-        painter.scale(run.widthMultiple, run.heightMultiple);
         painter.setFont(font(run));
         painter.setPen(ink);
-        painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), QString::fromLatin1(run.text));
-        painter.restore();
+        if (run.rotated)
+            paintRotated(painter, run, x, cellTop);
+        else
+            paintRun(painter, run, x, cellTop);
         if (run.underline > 0) {
             painter.fillRect(x, cellTop + run.charHeight() - run.underline, width, run.underline,
                              ink);
         }
+    }
+    painter.restore();
+}
+
+void ReceiptPainter::paintRun(QPainter &painter, const TextRun &run, int x, int top) const
+{
+    painter.save();
+    painter.translate(x, top);
+    painter.scale(run.widthMultiple, run.heightMultiple);
+    if (run.rightSpacing > 0) {
+        QFont spaced = painter.font();
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, spaced.letterSpacing() + run.rightSpacing);
+        painter.setFont(spaced);
+    }
+    painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), run.text);
+    painter.restore();
+}
+
+// Each character turned a quarter turn clockwise, filling its own cell.
+void ReceiptPainter::paintRotated(QPainter &painter, const TextRun &run, int x, int top) const
+{
+    const qreal cell = run.glyphWidth(m_format) / qreal(run.widthMultiple);
+    const qreal height = run.charHeight() / qreal(run.heightMultiple);
+    for (qsizetype i = 0; i < run.text.size(); ++i) {
+        painter.save();
+        painter.translate(x + i * run.charWidth(m_format) + run.glyphWidth(m_format), top);
+        painter.rotate(90);
+        // The glyph's height now runs across the cell and its width down it.
+        painter.scale(run.charHeight() / cell, run.glyphWidth(m_format) / height);
+        painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), run.text.at(i));
+        painter.restore();
     }
 }
 

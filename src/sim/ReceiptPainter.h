@@ -36,7 +36,9 @@ private:
     void paintText(QPainter &painter, const ReceiptLine &line, int top) const;
     void paintImage(QPainter &painter, const ReceiptLine &line, int top) const;
     void paintCut(QPainter &painter, const ReceiptLine &line, int top) const;
-    const QFont &font(const TextRun &run) const;
+    void paintRun(QPainter &painter, const TextRun &run, int x, int top) const;
+    void paintRotated(QPainter &painter, const TextRun &run, int x, int top) const;
+    QFont font(const TextRun &run) const;
     // The height an image of these lines needs: a cut at the end keeps only its upper edge.
     static int imageHeight(const QList<ReceiptLine> &lines);
 

@@ -1,52 +1,21 @@
 #include "sim/ReceiptRenderer.h"
 
-#include "sim/ReceiptCommands.h"
 #include "sim/ReceiptImages.h"
+#include "sim/ReceiptRendering.h"
 #include "sim/ReceiptSymbols.h"
 
 namespace {
 
-using Op = ReceiptCommands::Op;
-
-constexpr quint8 DLE = ReceiptCommands::DLE;
-constexpr quint8 ESC = ReceiptCommands::ESC;
-constexpr quint8 FS = ReceiptCommands::FS;
-constexpr quint8 GS = ReceiptCommands::GS;
+using namespace ReceiptRendering;
 
 // A command that declares more than this is passed over as it comes, not collected.
 constexpr qsizetype MaxCollected = 4 << 20;
 
-bool isPrintable(quint8 b)
-{
-    return (b >= 0x20 && b < 0x7F) || b >= 0xA0;
-}
-
-int u(const char *p, int i)
-{
-    return quint8(p[i]);
-}
-
-// 0 or '0' is 0, 1 or '1' is 1, ...: the printer takes either form of these arguments.
-int digitArgument(int n)
-{
-    return n >= '0' && n <= '9' ? n - '0' : n;
-}
-
 } // namespace
-
-// The text is only made the first time, and only when something reads the trace.
-template<typename Describe>
-void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
-{
-    if (m_traced.contains(head))
-        return;
-    m_traced.insert(head);
-    if (m_trace)
-        m_trace(describe());
-}
 
 ReceiptRenderer::ReceiptRenderer(PaperFormat format)
     : m_format(format)
+    , m_line(format)
 {
 }
 
@@ -76,12 +45,16 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
     qsizetype i = 0;
     while (i < n) {
         const quint8 b = quint8(p[i]);
+        if (m_secondByte) {
+            // The second byte of a two-byte character; a control byte is not one.
+            m_secondByte = false;
+            if (b >= 0x40) {
+                ++i;
+                continue;
+            }
+        }
         if (isPrintable(b)) {
-            qsizetype j = i + 1;
-            while (j < n && isPrintable(quint8(p[j])))
-                ++j;
-            addText(p + i, j - i);
-            i = j;
+            i += text(p + i, n - i);
             continue;
         }
         if (b == ESC || b == GS || b == FS || b == DLE) {
@@ -107,7 +80,7 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
         if (b == '\n')
             lineFeed();
         else if (b == '\t')
-            tab();
+            m_line.tab();
         // Other control bytes (CR among them) move nothing on a receipt printer.
         ++i;
     }
@@ -159,13 +132,6 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         if (digitArgument(n) <= 2)
             m_underline = digitArgument(n);
         return true;
-    case Op::Bold:
-    case Op::DoubleStrike:
-        m_bold = n & 0x01;
-        return true;
-    case Op::Font:
-        m_fontB = n & 0x01;
-        return true;
     case Op::Align:
         if (digitArgument(n) <= 2)
             m_align = digitArgument(n);
@@ -187,7 +153,8 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
     case Op::FeedDots:
         // The line is printed and the paper fed n dots in all, not a line's spacing and n
         // more: bands of a bit image printed this way join up.
-        if (m_runs.isEmpty() && m_bitImages.isEmpty()) {
+        if (m_line.isEmpty() && m_bitImages.isEmpty()) {
+            m_line.take(m_align);
             blank(n);
         } else {
             const int spacing = std::exchange(m_spacing, n);
@@ -250,6 +217,23 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         // GS ( L pL pH or GS 8 L p1 p2 p3 p4, then m fn and the function's parameters.
         return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
                            : graphics(QByteArrayView(p + 7, length - 7));
+    case Op::Bold:
+    case Op::DoubleStrike:
+    case Op::Italic:
+    case Op::Font:
+    case Op::UpsideDown:
+    case Op::Rotate:
+    case Op::RightSpacing:
+    case Op::AbsolutePosition:
+    case Op::RelativePosition:
+    case Op::LeftMargin:
+    case Op::AreaWidth:
+    case Op::TabStops:
+    case Op::CodePage:
+    case Op::CharacterSet:
+    case Op::TwoByteOn:
+    case Op::TwoByteOff:
+        return textCommand(command.op, p, length);
     case Op::TwoDimensional:
         return twoDimensional(p, length);
     case Op::RasterImage:
@@ -258,84 +242,6 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
     default:
         return false;
     }
-}
-
-void ReceiptRenderer::addText(const char *p, qsizetype n)
-{
-    TextRun style = look();
-    const int w = style.charWidth(m_format);
-    while (n > 0) {
-        qsizetype fit = (m_format.widthDots - m_lineWidth) / w;
-        if (fit <= 0) {
-            // The printer starts a new line when the next character would not fit.
-            finishLine();
-            if (w > m_format.widthDots)
-                return;
-            continue;
-        }
-        fit = qMin(fit, n);
-        if (!m_runs.isEmpty() && m_runs.constLast().sameLook(style) &&
-            m_runs.constLast().x + m_runs.constLast().width(m_format) == m_lineWidth) {
-            m_runs.last().text.append(p, fit);
-        } else {
-            style.x = m_lineWidth;
-            style.text = QByteArray(p, fit);
-            m_runs.append(style);
-        }
-        m_lineWidth += int(fit) * w;
-        p += fit;
-        n -= fit;
-    }
-}
-
-void ReceiptRenderer::tab()
-{
-    const int stop = 8 * m_format.cellWidth();
-    const int next = (m_lineWidth / stop + 1) * stop;
-    if (next >= m_format.widthDots)
-        finishLine();
-    else
-        m_lineWidth = next;
-}
-
-void ReceiptRenderer::finishLine()
-{
-    if (m_runs.isEmpty() && m_bitImages.isEmpty()) {
-        m_lineWidth = 0;
-        return;
-    }
-    ReceiptLine line;
-    const int shift = alignedX(m_lineWidth);
-    int tallest = 0;
-    for (TextRun &run : m_runs) {
-        run.x += shift;
-        tallest = qMax(tallest, run.charHeight());
-    }
-    if (!m_bitImages.isEmpty()) {
-        // The line's bit images become one picture as wide as the line.
-        int height = 0;
-        for (const auto &[x, image] : std::as_const(m_bitImages))
-            height = qMax(height, image.height);
-        line.kind = ReceiptLine::Kind::Image;
-        line.image = ReceiptImages::rows(m_lineWidth, height, {});
-        for (const auto &[x, image] : std::as_const(m_bitImages))
-            ReceiptImages::overlay(line.image, image, x);
-        line.x = shift;
-        tallest = qMax(tallest, height);
-        m_bitImages.clear();
-    }
-    line.runs = std::exchange(m_runs, {});
-    line.height = qMax(tallest, m_spacing);
-    m_lines.append(std::move(line));
-    m_lineWidth = 0;
-}
-
-void ReceiptRenderer::lineFeed()
-{
-    if (m_runs.isEmpty() && m_bitImages.isEmpty())
-        blank(m_spacing);
-    else
-        finishLine();
 }
 
 void ReceiptRenderer::blank(int dots)
@@ -488,11 +394,34 @@ void ReceiptRenderer::bitImage(const char *p, qsizetype length)
     }
     const RasterImage image =
         ReceiptImages::bitImage(mode, u(p, 3) + 256 * u(p, 4), QByteArrayView(p + 5, length - 5));
-    // Columns past the paper's width are not printed.
-    if (image.width == 0 || m_lineWidth >= m_format.widthDots)
-        return;
-    m_bitImages.append({m_lineWidth, image});
-    m_lineWidth = qMin(m_lineWidth + image.width, m_format.widthDots);
+    // Columns past the print area are not printed.
+    const auto [x, shown] = m_line.placePicture(image.width);
+    if (shown == image.width) {
+        m_bitImages.append({x, image});
+    } else if (shown > 0) {
+        RasterImage kept = ReceiptImages::rows(shown, image.height, {});
+        ReceiptImages::overlay(kept, image);
+        m_bitImages.append({x, kept});
+    }
+}
+
+// The bit images of the line being printed as one picture, moved by shift as its text is;
+// returns the picture's height.
+int ReceiptRenderer::takeBitImages(ReceiptLine &line, int shift)
+{
+    int width = 0;
+    int height = 0;
+    for (const auto &[x, image] : std::as_const(m_bitImages)) {
+        width = qMax(width, x + image.width);
+        height = qMax(height, image.height);
+    }
+    line.kind = ReceiptLine::Kind::Image;
+    line.image = ReceiptImages::rows(width, height, {});
+    for (const auto &[x, image] : std::as_const(m_bitImages))
+        ReceiptImages::overlay(line.image, image, x);
+    line.x = shift;
+    m_bitImages.clear();
+    return height;
 }
 
 bool ReceiptRenderer::graphics(QByteArrayView body)
@@ -544,7 +473,7 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
 {
     TextRun run;
     run.fontB = m_readableFontB;
-    run.text = text.left(m_format.columns);
+    run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
     line.runs.append(run);
@@ -552,37 +481,18 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
     m_lines.append(std::move(line));
 }
 
+// Pictures and barcodes are justified in the print area, as text is.
 int ReceiptRenderer::alignedX(int width) const
 {
-    const int room = qMax(0, m_format.widthDots - width);
-    return m_align == 1 ? room / 2 : m_align == 2 ? room : 0;
-}
-
-TextRun ReceiptRenderer::look() const
-{
-    TextRun run;
-    run.bold = m_bold;
-    run.underline = m_underline;
-    run.reverse = m_reverse;
-    run.fontB = m_fontB;
-    run.widthMultiple = m_widthMultiple;
-    run.heightMultiple = m_heightMultiple;
-    return run;
+    const int room = qMax(0, m_line.areaWidth() - width);
+    return m_line.left() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
 }
 
 // Initialising drops the line not yet printed and every setting, as a printer does.
 void ReceiptRenderer::reset()
 {
-    m_runs.clear();
     m_bitImages.clear();
-    m_lineWidth = 0;
-    m_bold = false;
-    m_underline = 0;
-    m_reverse = false;
-    m_fontB = false;
-    m_widthMultiple = 1;
-    m_heightMultiple = 1;
-    m_align = 0;
+    resetText();
     m_spacing = DefaultSpacing;
     m_barcodeHeight = 162;
     m_moduleWidth = 3;

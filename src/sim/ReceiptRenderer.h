@@ -1,8 +1,10 @@
 #pragma once
 
+#include "sim/ReceiptCharacters.h"
 #include "sim/ReceiptCommands.h"
 #include "sim/ReceiptGraphics.h"
 #include "sim/ReceiptLine.h"
+#include "sim/ReceiptTextLine.h"
 
 #include <QSet>
 
@@ -35,8 +37,11 @@ private:
     void run(const char *p, qsizetype n);
     void execute(const char *p, qsizetype length);
     bool apply(const ReceiptCommands::Command &command, const char *p, qsizetype length);
-    void addText(const char *p, qsizetype n);
-    void tab();
+    // Prints text: p[0] is a character byte. Returns how many bytes it took.
+    qsizetype text(const char *p, qsizetype n);
+    void addText(const QString &text);
+    bool textCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    void setTabStops(const char *p, qsizetype length);
     void lineFeed();
     void blank(int dots);
     void cut(bool partial);
@@ -45,11 +50,13 @@ private:
     bool pdf417(int fn, const char *parameters, qsizetype size);
     void rasterImage(const char *p, qsizetype length);
     void bitImage(const char *p, qsizetype length);
+    int takeBitImages(ReceiptLine &line, int shift);
     bool graphics(QByteArrayView body);
     void addPicture(const RasterImage &image, int scaleX, int scaleY);
     void addCentredText(const QByteArray &text, int left, int width);
     int alignedX(int width) const;
     void reset();
+    void resetText();
     // Tells the trace describe() the first time a command head comes.
     template<typename Describe> void traceOnce(const QByteArray &head, Describe describe);
     void refuse(const QString &text);
@@ -68,17 +75,26 @@ private:
     qsizetype m_skip = 0;
 
     // The line being composed.
-    QList<TextRun> m_runs;
-    int m_lineWidth = 0;
-    // Bit images in the line being composed, in printer dots, at their x.
+    ReceiptTextLine m_line;
+    ReceiptCharacters m_characters;
+    // Two-byte character mode: each byte from 80 up starts a character of two bytes, which
+    // is not printed; true while its second byte has yet to come.
+    bool m_twoByte = false;
+    bool m_secondByte = false;
+    // Bit images in the line being composed, in printer dots, at their x in the print area.
     QList<std::pair<int, RasterImage>> m_bitImages;
 
     bool m_bold = false;
+    bool m_doubleStrike = false;
+    bool m_italic = false;
     int m_underline = 0;
     bool m_reverse = false;
     bool m_fontB = false;
+    bool m_upsideDown = false;
+    bool m_rotated = false;
     int m_widthMultiple = 1;
     int m_heightMultiple = 1;
+    int m_rightSpacing = 0;
     int m_align = 0; // 0 left, 1 centre, 2 right
     int m_spacing = DefaultSpacing;
     int m_barcodeHeight = 162;
@@ -100,3 +116,14 @@ private:
     } m_pdf417;
     ReceiptGraphics m_graphics;
 };
+
+// The text is only made the first time, and only when something reads the trace.
+template<typename Describe>
+void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
+{
+    if (m_traced.contains(head))
+        return;
+    m_traced.insert(head);
+    if (m_trace)
+        m_trace(describe());
+}

@@ -12,7 +12,8 @@
 namespace {
 
 // A line as a short text: "T30 0'Hi'[b u2]" is a 30-dot line with bold, doubly underlined
-// "Hi" at the left edge; "I64 @193 190x1 *2x64" a picture; "cut", "partial cut".
+// "Hi" at the left edge ("U30 ..." upside down); "I64 @193 190x1 *2x64" a picture; "cut",
+// "partial cut".
 QString describe(const ReceiptLine &line)
 {
     switch (line.kind) {
@@ -29,7 +30,8 @@ QString describe(const ReceiptLine &line)
     case ReceiptLine::Kind::Text:
         break;
     }
-    QString text = QStringLiteral("T%1").arg(line.height);
+    QString text =
+        (line.upsideDown ? QLatin1Char('U') : QLatin1Char('T')) + QString::number(line.height);
     for (const TextRun &run : line.runs) {
         QStringList look;
         if (run.bold)
@@ -40,9 +42,15 @@ QString describe(const ReceiptLine &line)
             look << QStringLiteral("r");
         if (run.fontB)
             look << QStringLiteral("B");
+        if (run.italic)
+            look << QStringLiteral("i");
+        if (run.rotated)
+            look << QStringLiteral("v");
+        if (run.rightSpacing)
+            look << QStringLiteral("s%1").arg(run.rightSpacing);
         if (run.widthMultiple > 1 || run.heightMultiple > 1)
             look << QStringLiteral("w%1h%2").arg(run.widthMultiple).arg(run.heightMultiple);
-        text += QStringLiteral(" %1'%2'").arg(run.x).arg(QString::fromLatin1(run.text));
+        text += QStringLiteral(" %1'%2'").arg(run.x).arg(run.text);
         if (!look.isEmpty())
             text += QLatin1Char('[') + look.join(QLatin1Char(' ')) + QLatin1Char(']');
     }
@@ -130,6 +138,10 @@ private Q_SLOTS:
     void code128KeepsTheHostsCodeSets();
     void code128ChoosesCodeSetsForPlainText_data();
     void code128ChoosesCodeSetsForPlainText();
+    void codePagesGiveTheCharactersPrinted_data();
+    void codePagesGiveTheCharactersPrinted();
+    void textGoesToItsPositionInDots_data();
+    void textGoesToItsPositionInDots();
     void commandLengthsFromTheirBytes_data();
     void commandLengthsFromTheirBytes();
 };
@@ -272,6 +284,13 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
                       true),
              graphics(2, {}, true)}
         << S{"I8 @287 2x8 *1x1"} << S{};
+    QTest::newRow("pictures justified in the print area that GS L and GS W set")
+        << L{bytes("\x1dL\x20\x00\x1dW\xf8\x01\x1b"
+                   "a\x02"),
+             graphics(112, bytes("0\x01\x01"
+                                 "1\x08\x00\x01\x00\xff")) +
+                 graphics(50, {}) + bytes("\x1b*!\x01\x00\x80\x00\x00\n")}
+        << S{"I1 @528 8x1 *1x1", "I30 @535 1x24 *1x1"} << S{};
     QTest::newRow("graphics kept under a key, printed by it")
         << L{graphics(67, bytes("0A1\x01\x08\x00\x01\x00"
                                 "1\xff")),
@@ -325,6 +344,10 @@ void tst_ReceiptRenderer::aStreamSplitAnywhereRendersTheSame()
               '\0';
     stream += gsk('P', "0RECEIPT 1042") + gsk('Q', "0");
     stream += QByteArray("\x1dv0\x00\x01\x00\x02\x00\xff\x81", 10);
+    stream += bytes("\x1bt\x13\x1bR\x02\x1dL\x10\x00\x1dW\x00\x02\x1b"
+                    "D\x04\x0c\x00"
+                    "5 \xd5\t[x]\x1b$\x00\x01y\x1b\\\xf0\xff"
+                    "z\x1c&\xb0\xa1\x1c.\xc4\n");
     stream += "\x1bp0\x19\xfa\x1b\x07"
               "end\x1dV1";
     const Rendered whole = render({stream});
@@ -466,6 +489,143 @@ void tst_ReceiptRenderer::code128KeepsTheHostsCodeSets()
     QCOMPARE(symbol.values.mid(0, symbol.values.size() - 2), values);
     QCOMPARE(symbol.values.constLast(), 106);
     QCOMPARE(symbol.readable, readable);
+}
+
+void tst_ReceiptRenderer::codePagesGiveTheCharactersPrinted_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("trace");
+    using S = QStringList;
+
+    QTest::newRow("437 by default")
+        << QByteArray("Caf\x82 M\x81ller, Se\xa4or") << u"Café Müller, Señor"_qs << S{};
+    QTest::newRow("437 rules and blocks")
+        << QByteArray("\xc4\xc4\xcd\xcd\xb0\xb1\xb2\xdb") << u"──══░▒▓█"_qs << S{};
+    QTest::newRow("858 with the euro") << QByteArray("\x1bt\x13"
+                                                     "Caf\x82 M\x81ller, Se\xa4or: 5 \xd5 paid")
+                                       << u"Café Müller, Señor: 5 € paid"_qs << S{};
+    QTest::newRow("1252") << QByteArray("\x1bt\x10"
+                                        "Caf\xe9 M\xfcller, Se\xf1or: 5 \x80 paid")
+                          << u"Café Müller, Señor: 5 € paid"_qs << S{};
+    QTest::newRow("Greek 737") << QByteArray("\x1bt\x0e\x89\x98\xa2\x9e\xa3\xe2\xa8\x98")
+                               << u"Καλημέρα"_qs << S{};
+    QTest::newRow("Greek 869") << QByteArray("\x1bt\x26\xb5\xd6\xe5\xe1\xe6\x9d\xeb\xd6")
+                               << u"Καλημέρα"_qs << S{};
+    QTest::newRow("Greek 1253") << QByteArray("\x1bt\x2f\xca\xe1\xeb\xe7\xec\xdd\xf1\xe1")
+                                << u"Καλημέρα"_qs << S{};
+    QTest::newRow("Cyrillic 866") << QByteArray("\x1bt\x11\x8f\xe0\xa8\xa2\xa5\xe2") << u"Привет"_qs
+                                  << S{};
+    QTest::newRow("Cyrillic 855") << QByteArray("\x1bt\x22\xdd\xe1\xb7\xeb\xa8\xe5") << u"Привет"_qs
+                                  << S{};
+    QTest::newRow("Cyrillic 1251")
+        << QByteArray("\x1bt\x2e\xcf\xf0\xe8\xe2\xe5\xf2") << u"Привет"_qs << S{};
+    QTest::newRow("Turkish 857 and 1254") << QByteArray("\x1bt\x0d\x9e"
+                                                        "i\x9f"
+                                                        "li \x1bt\x30\xde"
+                                                        "i\xfe"
+                                                        "li")
+                                          << u"Şişli Şişli"_qs << S{};
+    QTest::newRow("Baltic 775 and 1257") << QByteArray("\x1bt\x21R\x8cga \x1bt\x33R\xee"
+                                                       "ga")
+                                         << u"Rīga Rīga"_qs << S{};
+    QTest::newRow("852") << QByteArray("\x1bt\x12\x9d\xa2"
+                                       "d\xab")
+                         << u"Łódź"_qs << S{};
+    QTest::newRow("initialise goes back to 437")
+        << QByteArray("\x1bt\x10\x1b@\xe9") << u"Θ"_qs << S{};
+    QTest::newRow("unknown page keeps the one in use")
+        << QByteArray("\x1bt\x10\x1bt\x63\xe9") << u"é"_qs
+        << S{"ESC t 99 ignored: no such code page here, WPC1252 kept"};
+    QTest::newRow("international sets replace ASCII") << bytes("\x1bR\x02[\\]{|}~\x1bR\x03#"
+                                                               "\x1bR\x00#")
+                                                      << u"ÄÖÜäöüß£#"_qs << S{};
+    QTest::newRow("two-byte characters are not printed, pairs stepped over")
+        << QByteArray("\x1c&A\xb0\xa1"
+                      "B\x1c.\xc4")
+        << u"AB─"_qs << S{"skipped two-byte characters (two-byte mode set by FS &): not printed"};
+}
+
+// Bytes through the code page and character set in use become the characters drawn.
+void tst_ReceiptRenderer::codePagesGiveTheCharactersPrinted()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    QFETCH(QStringList, trace);
+    QStringList traced;
+    ReceiptRenderer renderer;
+    renderer.setTrace([&traced](const QString &t) { traced << t; });
+    renderer.feed(bytes + '\n');
+    const QList<ReceiptLine> lines = renderer.takeLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.at(0).text(renderer.format()), text);
+    QCOMPARE(traced, trace);
+}
+
+void tst_ReceiptRenderer::textGoesToItsPositionInDots_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QStringList>("trace");
+    using S = QStringList;
+
+    QTest::newRow("columns by absolute position")
+        << bytes("Item\x1b$\xc8\x00Qty\x1b$\x90\x01Price\n"
+                 "Sourdough loaf\x1b$\xc8\x00"
+                 "1\x1b$\x90\x01"
+                 "14.20\n")
+        << S{"T30 0'Item' 200'Qty' 400'Price'", "T30 0'Sourdough loaf' 200'1' 400'14.20'"} << S{};
+    QTest::newRow("relative position, both ways; past the area ignored")
+        << bytes("A\x1b\\\x18\x00"
+                 "B\x1b\\\xe8\xff"
+                 "C\x1b\\\xff\x7f"
+                 "D\n")
+        << S{"T30 0'A' 36'B' 24'CD'"} << S{};
+    QTest::newRow("centred in the print area of GS L and GS W")
+        << bytes("\x1dL\x30\x00\x1dW\xe0\x01\x1b"
+                 "a\x01HEADER\n\x1b"
+                 "a\x02R\n")
+        << S{"T30 252'HEADER'", "T30 516'R'"} << S{};
+    QTest::newRow("print area wraps; GS L inside a line ignored")
+        << bytes("\x1dW\x78\x00"
+                 "0123456789AB\x1dL\x10\x00\n")
+        << S{"T30 0'0123456789'", "T30 0'AB'"} << S{"GS L 16 ignored: not at the start of a line"};
+    QTest::newRow("tab stops set, past the last one a tab does nothing")
+        << bytes("\x1b"
+                 "D\x0a\x14\x00"
+                 "a\tb\tc\td\n\x1b"
+                 "D\x00x\ty\n")
+        << S{"T30 0'a' 120'b' 240'cd'", "T30 0'xy'"} << S{};
+    QTest::newRow("tab stops count double-width columns") << bytes("\x1d!\x10\x1b"
+                                                                   "D\x02\x00\x1d!\x00\tz\n")
+                                                          << S{"T30 48'z'"} << S{};
+    QTest::newRow("right-side spacing widens each character") << bytes("\x1b \x04"
+                                                                       "ab\x1b \x00"
+                                                                       "c\n")
+                                                              << S{"T30 0'ab'[s4] 32'c'"} << S{};
+    QTest::newRow("font B: 64 columns on 80 mm")
+        << QByteArray("\x1bM\x01") + QByteArray(66, 'x') + '\n'
+        << S{"T30 0'" + QString(64, 'x') + "'[B]", "T30 0'xx'[B]"} << S{};
+    QTest::newRow("double strike, italic, rotation, upside down")
+        << bytes("\x1bG\x01g\x1bG\x00\x1b"
+                 "41i\x1b"
+                 "40\x1bV\x01v\x1bV\x00\n\x1b{\x01up\n")
+        << S{"T30 0'g'[b] 12'i'[i] 24'v'[v]", "U30 0'up'"} << S{};
+    QTest::newRow("two-byte underline and print mode named once")
+        << bytes("\x1c-\x01\x1c!\x04\x1c-\x00x\n") << S{"T30 0'x'"}
+        << S{"skipped FS - (3 bytes): two-byte character underline, not printed",
+             "skipped FS ! (3 bytes): two-byte character print mode, not printed"};
+}
+
+// Positions, margins, tab stops and character widths place text in the printer's dots.
+void tst_ReceiptRenderer::textGoesToItsPositionInDots()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    QFETCH(QStringList, trace);
+    const Rendered r = render({bytes});
+    QCOMPARE(r.lines, lines);
+    QCOMPARE(r.trace, trace);
 }
 
 void tst_ReceiptRenderer::commandLengthsFromTheirBytes_data()
