@@ -11,40 +11,25 @@ namespace {
 using CodePage = ReceiptCharacters::CodePage;
 
 // The pages the printers number that a maintained converter (glibc's iconv) can read.
-// Numbers with no converter here (1 Katakana, 12 PC853, 20 to 26 Thai, 32 PC720, 41 to 43
-// PC1098, PC1118, PC1119) are not printed: the page in use stays.
+// Numbers with no converter here (12 PC853, 20 to 26 Thai, 32 PC720, 41 to 43 PC1098,
+// PC1118, PC1119) are not printed: the page in use stays.
 constexpr CodePage Pages[] = {
-    {0, "PC437", "IBM437"},
-    {2, "PC850", "IBM850"},
-    {3, "PC860", "IBM860"},
-    {4, "PC863", "IBM863"},
-    {5, "PC865", "IBM865"},
-    {11, "PC851", "IBM851"},
-    {13, "PC857", "IBM857"},
-    {14, "PC737", "CP737"},
-    {15, "ISO8859-7", "ISO-8859-7"},
-    {16, "WPC1252", "WINDOWS-1252"},
-    {17, "PC866", "IBM866"},
-    {18, "PC852", "IBM852"},
-    {19, "PC858", "IBM858"},
-    {33, "WPC775", "IBM775"},
-    {34, "PC855", "IBM855"},
-    {35, "PC861", "IBM861"},
-    {36, "PC862", "IBM862"},
-    {37, "PC864", "IBM864"},
-    {38, "PC869", "IBM869"},
-    {39, "ISO8859-2", "ISO-8859-2"},
-    {40, "ISO8859-15", "ISO-8859-15"},
-    {44, "PC1125", "CP1125"},
-    {45, "WPC1250", "WINDOWS-1250"},
-    {46, "WPC1251", "WINDOWS-1251"},
-    {47, "WPC1253", "WINDOWS-1253"},
-    {48, "WPC1254", "WINDOWS-1254"},
-    {49, "WPC1255", "WINDOWS-1255"},
-    {50, "WPC1256", "WINDOWS-1256"},
-    {51, "WPC1257", "WINDOWS-1257"},
-    {52, "WPC1258", "WINDOWS-1258"},
-    {53, "KZ1048", "RK1048"},
+    {0, "PC437", "IBM437"},          {1, "Katakana", "SHIFT_JIS"},
+    {2, "PC850", "IBM850"},          {3, "PC860", "IBM860"},
+    {4, "PC863", "IBM863"},          {5, "PC865", "IBM865"},
+    {11, "PC851", "IBM851"},         {13, "PC857", "IBM857"},
+    {14, "PC737", "CP737"},          {15, "ISO8859-7", "ISO-8859-7"},
+    {16, "WPC1252", "WINDOWS-1252"}, {17, "PC866", "IBM866"},
+    {18, "PC852", "IBM852"},         {19, "PC858", "IBM858"},
+    {33, "WPC775", "IBM775"},        {34, "PC855", "IBM855"},
+    {35, "PC861", "IBM861"},         {36, "PC862", "IBM862"},
+    {37, "PC864", "IBM864"},         {38, "PC869", "IBM869"},
+    {39, "ISO8859-2", "ISO-8859-2"}, {40, "ISO8859-15", "ISO-8859-15"},
+    {44, "PC1125", "CP1125"},        {45, "WPC1250", "WINDOWS-1250"},
+    {46, "WPC1251", "WINDOWS-1251"}, {47, "WPC1253", "WINDOWS-1253"},
+    {48, "WPC1254", "WINDOWS-1254"}, {49, "WPC1255", "WINDOWS-1255"},
+    {50, "WPC1256", "WINDOWS-1256"}, {51, "WPC1257", "WINDOWS-1257"},
+    {52, "WPC1258", "WINDOWS-1258"}, {53, "KZ1048", "RK1048"},
 };
 constexpr int PageCount = int(std::size(Pages));
 
@@ -73,13 +58,29 @@ QString upperHalf(const char *converter)
     return chars;
 }
 
+// The Katakana page's half-width katakana (A1 to DF) are read as Shift JIS; no converter
+// has its block and line graphics, rules and symbols at 80 to 9F and E0 to FF, typed here
+// from the printers' character chart.
+constexpr char16_t KatakanaGraphics[] = u"▁▂▃▄▅▆▇█▏▎▍▌▋▊▉┼┴┬┤├▔─│▕┌┐└┘╭╮╰╯";
+constexpr char16_t KatakanaSymbols[] = u"═╞╪╡◢◣◥◤♠♥♦♣●○╱╲╳円年月日時分秒〒市区町村人▓ ";
+
+QString katakanaHalf()
+{
+    QString chars = upperHalf("SHIFT_JIS");
+    for (int i = 0; i < 32; ++i) {
+        chars[i] = QChar(KatakanaGraphics[i]);
+        chars[0x60 + i] = QChar(KatakanaSymbols[i]);
+    }
+    return chars;
+}
+
 // Converted once, on first use, for every page together.
 const QList<QString> &upperHalves()
 {
     static const QList<QString> halves = [] {
         QList<QString> all;
         for (const CodePage &page : Pages)
-            all.append(upperHalf(page.converter));
+            all.append(page.number == 1 ? katakanaHalf() : upperHalf(page.converter));
         return all;
     }();
     return halves;

@@ -40,6 +40,7 @@ constexpr Command Table[] = {
     {ESC, '=', 0, Rule::Fixed, 3, Op::NotDrawn, "select peripheral device"},
     {ESC, '?', 0, Rule::Fixed, 3, Op::NotDrawn, "cancel a user-defined character"},
     {ESC, '@', 0, Rule::Fixed, 2, Op::Initialise, "initialise"},
+    {ESC, 'B', 0, Rule::Fixed, 4, Op::NotDrawn, "buzzer"},
     {ESC, 'D', 0, Rule::NulEnded, 2, Op::TabStops, "tab stops"},
     {ESC, 'E', 0, Rule::Fixed, 3, Op::Bold, "emphasised"},
     {ESC, 'G', 0, Rule::Fixed, 3, Op::DoubleStrike, "double strike"},

@@ -481,11 +481,12 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
     m_lines.append(std::move(line));
 }
 
-// Pictures and barcodes are justified in the print area, as text is.
+// Pictures, like text, go in the print area the left margin and print area width set.
 int ReceiptRenderer::alignedX(int width) const
 {
     const int room = qMax(0, m_line.areaWidth() - width);
-    return m_line.left() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
+    const int x = m_line.leftMargin() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
+    return qMax(0, qMin(x, m_format.widthDots - width));
 }
 
 // Initialising drops the line not yet printed and every setting, as a printer does.

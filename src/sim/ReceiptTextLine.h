@@ -15,8 +15,7 @@ public:
     // No character placed yet.
     bool isEmpty() const { return m_runs.isEmpty(); }
     int position() const { return m_position; }
-    // The print area: its left edge and width in dots.
-    int left() const { return m_left; }
+    int leftMargin() const { return m_left; }
     int areaWidth() const { return m_width; }
 
     // The margin and width take effect only at the start of a line, as on the printers:

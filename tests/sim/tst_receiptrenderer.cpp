@@ -532,6 +532,8 @@ void tst_ReceiptRenderer::codePagesGiveTheCharactersPrinted_data()
     QTest::newRow("852") << QByteArray("\x1bt\x12\x9d\xa2"
                                        "d\xab")
                          << u"Łódź"_qs << S{};
+    QTest::newRow("Katakana page: rules and half-width kana")
+        << QByteArray("\x1bt\x01\x9c\x95\x91\x95\x9d\xb1") << u"╭─┬─╮ｱ"_qs << S{};
     QTest::newRow("initialise goes back to 437")
         << QByteArray("\x1bt\x10\x1b@\xe9") << u"Θ"_qs << S{};
     QTest::newRow("unknown page keeps the one in use")
@@ -586,6 +588,10 @@ void tst_ReceiptRenderer::textGoesToItsPositionInDots_data()
                  "a\x01HEADER\n\x1b"
                  "a\x02R\n")
         << S{"T30 252'HEADER'", "T30 516'R'"} << S{};
+    QTest::newRow("pictures go in the print area too")
+        << bytes("\x1dL\x64\x00\x1dv0\x00\x01\x00\x01\x00\xff\x1dW\x40\x00\x1b"
+                 "a\x02\x1dv0\x00\x01\x00\x01\x00\xff")
+        << S{"I1 @100 8x1 *1x1", "I1 @156 8x1 *1x1"} << S{};
     QTest::newRow("print area wraps; GS L inside a line ignored")
         << bytes("\x1dW\x78\x00"
                  "0123456789AB\x1dL\x10\x00\n")
