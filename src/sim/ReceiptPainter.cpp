@@ -63,6 +63,8 @@ void ReceiptPainter::paint(QPainter &painter, const ReceiptLine &line, int top) 
     case ReceiptLine::Kind::Image:
         painter.fillRect(0, top, paperWidth(), line.height, paperColor());
         paintImage(painter, line, top);
+        // Text printed in the same line as bit images.
+        paintText(painter, line, top);
         return;
     case ReceiptLine::Kind::Cut:
         paintCut(painter, line, top);
@@ -154,8 +156,9 @@ void ReceiptPainter::paintImage(QPainter &painter, const ReceiptLine &line, int 
         qMin(source.width, (m_format.widthDots - line.x + line.scaleX - 1) / line.scaleX);
     if (shownColumns <= 0)
         return;
-    painter.drawImage(QRect(Margin + line.x, top, shownColumns * line.scaleX, line.height), image,
-                      QRect(0, 0, shownColumns, source.height));
+    painter.drawImage(
+        QRect(Margin + line.x, top, shownColumns * line.scaleX, source.height * line.scaleY), image,
+        QRect(0, 0, shownColumns, source.height));
 }
 
 // A cut shows as the gap between two receipts, each with a torn edge; a partial cut leaves

@@ -1,5 +1,6 @@
 #include "sim/ReceiptRenderer.h"
 
+#include "sim/ReceiptImages.h"
 #include "sim/ReceiptRendering.h"
 #include "sim/ReceiptSymbols.h"
 
@@ -150,8 +151,19 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         }
         return true;
     case Op::FeedDots:
-        finishLine();
-        blank(n);
+        // The line is printed and the paper fed n dots in all, not a line's spacing and n
+        // more: bands of a bit image printed this way join up.
+        if (m_line.isEmpty() && m_bitImages.isEmpty()) {
+            m_line.take(m_align);
+            blank(n);
+        } else {
+            const int spacing = std::exchange(m_spacing, n);
+            finishLine();
+            m_spacing = spacing;
+        }
+        return true;
+    case Op::ColumnImage:
+        bitImage(p, length);
         return true;
     case Op::CharacterSize:
         m_widthMultiple = ((n >> 4) & 0x07) + 1;
@@ -182,6 +194,10 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         if (digitArgument(n) <= 3)
             m_readablePosition = digitArgument(n);
         return true;
+    case Op::ReadableFont:
+        if (digitArgument(n) <= 1)
+            m_readableFontB = digitArgument(n) == 1;
+        return true;
     case Op::Barcode:
         if (n <= 6) {
             if (p[length - 1] != 0) {
@@ -191,11 +207,16 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
             barcode(n, QByteArray(p + 3, length - 4));
             return true;
         }
-        if (n >= 65 && n <= 73) {
+        // GS1 DataBar (75 to 78) is not drawn.
+        if ((n >= 65 && n <= 74) || n == 79) {
             barcode(n - 65, QByteArray(p + 4, length - 4));
             return true;
         }
         return false;
+    case Op::Graphics:
+        // GS ( L pL pH or GS 8 L p1 p2 p3 p4, then m fn and the function's parameters.
+        return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
+                           : graphics(QByteArrayView(p + 7, length - 7));
     case Op::Bold:
     case Op::DoubleStrike:
     case Op::Italic:
@@ -268,7 +289,9 @@ void ReceiptRenderer::barcode(int type, const QByteArray &data)
 
 bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
 {
-    // GS ( k pL pH cn fn parameters: only the QR code (cn 49) is printed.
+    // GS ( k pL pH cn fn parameters: QR codes (cn 49) and PDF417 (cn 48) are printed.
+    if (length >= 7 && u(p, 5) == 48)
+        return pdf417(u(p, 6), p + 7, length - 7);
     if (length < 8 || u(p, 5) != 49)
         return false;
     const int fn = u(p, 6);
@@ -306,6 +329,120 @@ bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
     }
 }
 
+// PDF417 settings, store and print: GS ( k pL pH 48 fn parameters.
+bool ReceiptRenderer::pdf417(int fn, const char *parameters, qsizetype size)
+{
+    const int n = size > 0 ? u(parameters, 0) : -1;
+    Pdf417Settings &s = m_pdf417;
+    switch (fn) {
+    case 65:
+        if (n >= 0 && n <= 30)
+            s.columns = n;
+        return true;
+    case 66:
+        if (n == 0 || (n >= 3 && n <= 90))
+            s.rows = n;
+        return true;
+    case 67:
+        if (n >= 2 && n <= 8)
+            s.moduleWidth = n;
+        return true;
+    case 68:
+        if (n >= 2 && n <= 8)
+            s.rowHeight = n;
+        return true;
+    case 69:
+        // m 48: a level from 48 to 56; m 49: a share of the data, left to the encoder.
+        if (size >= 2)
+            s.errorLevel = n == 48 && u(parameters, 1) >= 48 && u(parameters, 1) <= 56
+                               ? u(parameters, 1) - 48
+                               : -1;
+        return true;
+    case 70:
+        s.truncated = n == 1;
+        return true;
+    case 80:
+        s.data = size > 1 ? QByteArray(parameters + 1, size - 1) : QByteArray();
+        return true;
+    case 81: {
+        const ReceiptSymbols::Result symbol =
+            ReceiptSymbols::pdf417(s.data, s.columns, s.rows, s.errorLevel, s.truncated);
+        if (!symbol.ok()) {
+            refuse(QStringLiteral("PDF417 refused: ") + symbol.error);
+            return true;
+        }
+        if (symbol.modules.width * s.moduleWidth > m_format.widthDots) {
+            refuse(QStringLiteral("PDF417 refused: wider than the paper"));
+            return true;
+        }
+        finishLine();
+        addPicture(symbol.modules, s.moduleWidth, s.moduleWidth * s.rowHeight);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ESC * m nL nH data: a band of columns in the line being composed, printed with it.
+void ReceiptRenderer::bitImage(const char *p, qsizetype length)
+{
+    const ReceiptImages::BitImageMode mode = ReceiptImages::bitImageMode(u(p, 2));
+    if (mode.dots == 0) {
+        refuse(QStringLiteral("bit image refused: mode %1 (0, 1, 32 or 33)").arg(u(p, 2)));
+        return;
+    }
+    const RasterImage image =
+        ReceiptImages::bitImage(mode, u(p, 3) + 256 * u(p, 4), QByteArrayView(p + 5, length - 5));
+    // Columns past the print area are not printed.
+    const auto [x, shown] = m_line.placePicture(image.width);
+    if (shown == image.width) {
+        m_bitImages.append({x, image});
+    } else if (shown > 0) {
+        RasterImage kept = ReceiptImages::rows(shown, image.height, {});
+        ReceiptImages::overlay(kept, image);
+        m_bitImages.append({x, kept});
+    }
+}
+
+// The bit images of the line being printed as one picture, moved by shift as its text is;
+// returns the picture's height.
+int ReceiptRenderer::takeBitImages(ReceiptLine &line, int shift)
+{
+    int width = 0;
+    int height = 0;
+    for (const auto &[x, image] : std::as_const(m_bitImages)) {
+        width = qMax(width, x + image.width);
+        height = qMax(height, image.height);
+    }
+    line.kind = ReceiptLine::Kind::Image;
+    line.image = ReceiptImages::rows(width, height, {});
+    for (const auto &[x, image] : std::as_const(m_bitImages))
+        ReceiptImages::overlay(line.image, image, x);
+    line.x = shift;
+    m_bitImages.clear();
+    return height;
+}
+
+bool ReceiptRenderer::graphics(QByteArrayView body)
+{
+    const ReceiptGraphics::Outcome outcome = m_graphics.command(body);
+    switch (outcome.kind) {
+    case ReceiptGraphics::Outcome::Kind::Done:
+        return true;
+    case ReceiptGraphics::Outcome::Kind::NotDrawn:
+        return false;
+    case ReceiptGraphics::Outcome::Kind::Refused:
+        refuse(outcome.error);
+        return true;
+    case ReceiptGraphics::Outcome::Kind::Print:
+        finishLine();
+        addPicture(outcome.image, outcome.scaleX, outcome.scaleY);
+        return true;
+    }
+    return false;
+}
+
 void ReceiptRenderer::rasterImage(const char *p, qsizetype length)
 {
     // GS v 0 m xL xH yL yH data: x bytes across, y rows; m doubles the width and/or height.
@@ -335,6 +472,7 @@ void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scale
 void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
 {
     TextRun run;
+    run.fontB = m_readableFontB;
     run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
@@ -354,6 +492,7 @@ int ReceiptRenderer::alignedX(int width) const
 // Initialising drops the line not yet printed and every setting, as a printer does.
 void ReceiptRenderer::reset()
 {
+    m_bitImages.clear();
     resetText();
     m_spacing = DefaultSpacing;
     m_barcodeHeight = 162;
@@ -362,6 +501,9 @@ void ReceiptRenderer::reset()
     m_qrModuleSize = 3;
     m_qrErrorLevel = 0;
     m_qrData.clear();
+    m_readableFontB = false;
+    m_pdf417 = {};
+    m_graphics.clearBuffer();
 }
 
 void ReceiptRenderer::refuse(const QString &text)

@@ -2,6 +2,7 @@
 
 #include "sim/ReceiptCharacters.h"
 #include "sim/ReceiptCommands.h"
+#include "sim/ReceiptGraphics.h"
 #include "sim/ReceiptLine.h"
 #include "sim/ReceiptTextLine.h"
 
@@ -46,7 +47,11 @@ private:
     void cut(bool partial);
     void barcode(int type, const QByteArray &data);
     bool twoDimensional(const char *p, qsizetype length);
+    bool pdf417(int fn, const char *parameters, qsizetype size);
     void rasterImage(const char *p, qsizetype length);
+    void bitImage(const char *p, qsizetype length);
+    int takeBitImages(ReceiptLine &line, int shift);
+    bool graphics(QByteArrayView body);
     void addPicture(const RasterImage &image, int scaleX, int scaleY);
     void addCentredText(const QByteArray &text, int left, int width);
     int alignedX(int width) const;
@@ -76,6 +81,8 @@ private:
     // is not printed; true while its second byte has yet to come.
     bool m_twoByte = false;
     bool m_secondByte = false;
+    // Bit images in the line being composed, in printer dots, at their x in the print area.
+    QList<std::pair<int, RasterImage>> m_bitImages;
 
     bool m_bold = false;
     bool m_doubleStrike = false;
@@ -93,9 +100,21 @@ private:
     int m_barcodeHeight = 162;
     int m_moduleWidth = 3;
     int m_readablePosition = 0; // 0 none, 1 above, 2 below, 3 both
+    bool m_readableFontB = false;
     int m_qrModuleSize = 3;
     int m_qrErrorLevel = 0;
     QByteArray m_qrData;
+    struct Pdf417Settings
+    {
+        int columns = 0; // 0: as many as fit
+        int rows = 0;    // 0: as many as needed
+        int moduleWidth = 3;
+        int rowHeight = 3;   // in module widths
+        int errorLevel = -1; // -1: by the amount of data
+        bool truncated = false;
+        QByteArray data;
+    } m_pdf417;
+    ReceiptGraphics m_graphics;
 };
 
 // The text is only made the first time, and only when something reads the trace.

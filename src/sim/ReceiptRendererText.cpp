@@ -155,13 +155,13 @@ void ReceiptRenderer::setTabStops(const char *p, qsizetype length)
 
 void ReceiptRenderer::finishLine()
 {
-    if (m_line.isEmpty()) {
+    if (m_line.isEmpty() && m_bitImages.isEmpty()) {
         m_line.take(m_align);
         return;
     }
     ReceiptLine line;
+    int tallest = m_bitImages.isEmpty() ? 0 : takeBitImages(line, m_line.shift(m_align));
     line.runs = m_line.take(m_align);
-    int tallest = 0;
     for (const TextRun &run : std::as_const(line.runs))
         tallest = qMax(tallest, run.charHeight());
     line.height = qMax(tallest, m_spacing);
@@ -171,7 +171,7 @@ void ReceiptRenderer::finishLine()
 
 void ReceiptRenderer::lineFeed()
 {
-    if (m_line.isEmpty()) {
+    if (m_line.isEmpty() && m_bitImages.isEmpty()) {
         m_line.take(m_align);
         blank(m_spacing);
     } else {

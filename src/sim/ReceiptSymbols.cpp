@@ -1,5 +1,7 @@
 #include "sim/ReceiptSymbols.h"
 
+#include "sim/ReceiptCode128.h"
+
 #include <zint.h>
 
 #include <cstring>
@@ -57,31 +59,11 @@ QString checkData(ReceiptSymbols::Barcode type, const QByteArray &data)
         }
         return n > 0 ? QString() : QStringLiteral("is empty");
     case B::Code128:
-        if (n < 3 || data.at(0) != '{' || !QByteArrayView("ABC").contains(data.at(1)))
-            return QStringLiteral("must start with a code set ({A, {B or {C)");
-        for (const char c : data) {
-            if (quint8(c) > 127)
-                return QStringLiteral("has a byte above 127");
-        }
-        return {};
+    case B::Gs1_128:
+    case B::Code128Auto:
+        return {}; // checked as it is encoded
     }
     return {};
-}
-
-// The characters CODE128 carries: code-set and function selections ("{B", "{1") are the
-// encoder's business, "{{" is a brace.
-QByteArray code128Text(const QByteArray &data)
-{
-    QByteArray text;
-    for (qsizetype i = 0; i < data.size(); ++i) {
-        if (data.at(i) == '{' && i + 1 < data.size()) {
-            if (data.at(++i) == '{')
-                text += '{';
-            continue;
-        }
-        text += data.at(i);
-    }
-    return text;
 }
 
 struct SymbolDeleter
@@ -89,7 +71,8 @@ struct SymbolDeleter
     void operator()(zint_symbol *s) const { ZBarcode_Delete(s); }
 };
 
-ReceiptSymbols::Result encode(int symbology, const QByteArray &data, int option1 = -1)
+ReceiptSymbols::Result encode(int symbology, const QByteArray &data, int option1 = -1,
+                              int option2 = 0, int option3 = 0)
 {
     ReceiptSymbols::Result result;
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
@@ -101,6 +84,8 @@ ReceiptSymbols::Result encode(int symbology, const QByteArray &data, int option1
     symbol->input_mode = DATA_MODE;
     if (option1 >= 0)
         symbol->option_1 = option1;
+    symbol->option_2 = option2;
+    symbol->option_3 = option3;
     const int status = ZBarcode_Encode(
         symbol.get(), reinterpret_cast<const unsigned char *>(data.constData()), int(data.size()));
     if (status >= ZINT_ERROR || symbol->width <= 0 || symbol->rows <= 0) {
@@ -153,7 +138,20 @@ ReceiptSymbols::Result ReceiptSymbols::barcode(Barcode type, const QByteArray &d
     case Barcode::Code93:
         return encode(BARCODE_CODE93, data);
     case Barcode::Code128:
-        return encode(BARCODE_CODE128, code128Text(data));
+    case Barcode::Gs1_128:
+    case Barcode::Code128Auto: {
+        const ReceiptCode128::Symbol symbol = ReceiptCode128::encode(
+            type == Barcode::Code128
+                ? data
+                : ReceiptCode128::withCodeSets(data, type == Barcode::Gs1_128));
+        Result result;
+        result.error = symbol.error;
+        if (symbol.error.isEmpty()) {
+            result.modules = ReceiptCode128::modules(symbol.values);
+            result.readable = symbol.readable;
+        }
+        return result;
+    }
     }
     return {};
 }
@@ -166,6 +164,17 @@ ReceiptSymbols::Result ReceiptSymbols::qrCode(const QByteArray &data, int errorL
         return refused;
     }
     return encode(BARCODE_QRCODE, data, qBound(0, errorLevel, 3) + 1);
+}
+
+ReceiptSymbols::Result ReceiptSymbols::pdf417(const QByteArray &data, int columns, int rows,
+                                              int errorLevel, bool truncated)
+{
+    if (data.isEmpty()) {
+        Result refused;
+        refused.error = QStringLiteral("no data stored");
+        return refused;
+    }
+    return encode(truncated ? BARCODE_PDF417COMP : BARCODE_PDF417, data, errorLevel, columns, rows);
 }
 
 QString ReceiptSymbols::name(Barcode type)
@@ -188,7 +197,10 @@ QString ReceiptSymbols::name(Barcode type)
     case Barcode::Code93:
         return QStringLiteral("CODE93");
     case Barcode::Code128:
+    case Barcode::Code128Auto:
         return QStringLiteral("CODE128");
+    case Barcode::Gs1_128:
+        return QStringLiteral("GS1-128");
     }
     return {};
 }

@@ -97,10 +97,24 @@ void ReceiptTextLine::tab()
     }
 }
 
-QList<TextRun> ReceiptTextLine::take(int align)
+std::pair<int, int> ReceiptTextLine::placePicture(int width)
+{
+    const int x = m_position;
+    const int shown = qBound(0, width, m_width - x);
+    m_position += shown;
+    m_end = qMax(m_end, m_position);
+    return {x, shown};
+}
+
+int ReceiptTextLine::shift(int align) const
 {
     const int room = qMax(0, m_width - m_end);
-    const int shift = m_left + (align == 1 ? room / 2 : align == 2 ? room : 0);
+    return m_left + (align == 1 ? room / 2 : align == 2 ? room : 0);
+}
+
+QList<TextRun> ReceiptTextLine::take(int align)
+{
+    const int shift = this->shift(align);
     QList<TextRun> runs = std::exchange(m_runs, {});
     for (TextRun &run : runs)
         run.x += shift;

@@ -37,6 +37,12 @@ public:
     // To the next tab stop; past the last one in the area, to the end of the area.
     void tab();
 
+    // Room for a picture width dots wide at the print position: its x from the area's left
+    // edge and how many of its columns fit in the area (0: none); the position moves past.
+    std::pair<int, int> placePicture(int width);
+    // How far take() moves what is placed, for the justification.
+    int shift(int align) const;
+
     // The runs placed, moved to the paper's place for the justification (0 left, 1 centre,
     // 2 right within the print area); the next line starts empty.
     QList<TextRun> take(int align);

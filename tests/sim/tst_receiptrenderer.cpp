@@ -1,8 +1,13 @@
+#include "sim/ReceiptCode128.h"
 #include "sim/ReceiptCommands.h"
 #include "sim/ReceiptRenderer.h"
 #include "sim/ReceiptSymbols.h"
 
 #include <QTest>
+
+#include <zint.h>
+
+#include <memory>
 
 namespace {
 
@@ -76,10 +81,44 @@ template<qsizetype N> QByteArray bytes(const char (&literal)[N])
     return QByteArray(literal, N - 1);
 }
 
-QByteArray gsk(char fn, const QByteArray &parameters)
+QByteArray gsk(char fn, const QByteArray &parameters, char symbol = '1')
 {
     const qsizetype p = parameters.size() + 2;
-    return QByteArray("\x1d(k") + char(p & 0xFF) + char(p >> 8) + '1' + fn + parameters;
+    return QByteArray("\x1d(k") + char(p & 0xFF) + char(p >> 8) + symbol + fn + parameters;
+}
+
+QByteArray pdf417(char fn, const QByteArray &parameters)
+{
+    return gsk(fn, parameters, '0');
+}
+
+// GS ( L or, with wide lengths, GS 8 L: m 48, function fn.
+QByteArray graphics(int fn, const QByteArray &parameters, bool wide = false)
+{
+    const qsizetype p = parameters.size() + 2;
+    QByteArray length(1, char(p & 0xFF));
+    length += char(p >> 8);
+    if (wide)
+        length += QByteArray(2, '\0');
+    return QByteArray(wide ? "\x1d"
+                             "8L"
+                           : "\x1d(L") +
+           length + '0' + char(fn) + parameters;
+}
+
+// A picture as rows of '#' (black) and '.', apart by '/'; blank rows at the bottom left off.
+QString dots(const RasterImage &image)
+{
+    QStringList rows;
+    for (int y = 0; y < image.height; ++y) {
+        QString row;
+        for (int x = 0; x < image.width; ++x)
+            row += image.pixel(x, y) ? QLatin1Char('#') : QLatin1Char('.');
+        rows << row;
+    }
+    while (!rows.isEmpty() && !rows.constLast().contains(QLatin1Char('#')))
+        rows.removeLast();
+    return rows.join(QLatin1Char('/'));
 }
 
 } // namespace
@@ -93,6 +132,12 @@ private Q_SLOTS:
     void rendersCommandsIntoLines();
     void aStreamSplitAnywhereRendersTheSame();
     void barcodeModulesComeFromTheEncoder();
+    void picturesKeepTheirDots_data();
+    void picturesKeepTheirDots();
+    void code128KeepsTheHostsCodeSets_data();
+    void code128KeepsTheHostsCodeSets();
+    void code128ChoosesCodeSetsForPlainText_data();
+    void code128ChoosesCodeSetsForPlainText();
     void codePagesGiveTheCharactersPrinted_data();
     void codePagesGiveTheCharactersPrinted();
     void textGoesToItsPositionInDots_data();
@@ -134,11 +179,15 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
              "a\nb\n\x1b"
              "2c\n"}
         << S{"T24 0'a'", "T24 0'b'", "T30 0'c'"} << S{};
-    QTest::newRow("feed n lines and n dots")
-        << L{"a\x1b"
-             "d\x03"
-             "b\x1bJ\x32"}
-        << S{"T30 0'a'", "T30", "T30", "T30 0'b'", "T50"} << S{};
+    QTest::newRow("feed n lines and n dots: a line fed n dots in all, an empty one n more")
+        << L{bytes("a\x1b"
+                   "d\x03"
+                   "b\x1bJ\x32\x1bJ\x00"
+                   "c\x1bJ\x10\x1bJ\x32")}
+        << S{"T30 0'a'", "T30", "T30", "T50 0'b'", "T24 0'c'", "T50"} << S{};
+    QTest::newRow("8-dot bands fed by their height join up")
+        << L{bytes("\x1b*\x00\x01\x00\xff\x1bJ\x18\x1b*\x00\x01\x00\xff\x1bJ\x18")}
+        << S{"I24 @0 2x24 *1x1", "I24 @0 2x24 *1x1"} << S{};
     QTest::newRow("a full line wraps at 48 columns")
         << L{QByteArray(50, 'x') + '\n'} << S{"T30 0'" + QString(48, 'x') + "'", "T30 0'xx'"}
         << S{};
@@ -207,6 +256,68 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
         << L{QByteArray("\x1dv0\x00\x01\x00\x02\x00\xff\x81", 10),
              QByteArray("\x1dv0\x03\x01\x00\x01\x00\xf0", 9)}
         << S{"I2 @0 8x2 *1x1", "I2 @0 8x1 *2x2"} << S{};
+    QTest::newRow("bit images: each mode's size in dots")
+        << L{bytes("\x1b"
+                   "3\x00"),
+             bytes("\x1b*\x00\x02\x00\xff\x01\n\x1b*\x01\x02\x00\xff\x01\n"),
+             bytes("\x1b* \x02\x00\xff\x01\x02\x03\x04\x05\n"),
+             bytes("\x1b*!\x02\x00\xff\x01\x02\x03\x04\x05\n")}
+        << S{"I24 @0 4x24 *1x1", "I24 @0 2x24 *1x1", "I24 @0 4x24 *1x1", "I24 @0 2x24 *1x1"} << S{};
+    QTest::newRow("bit images side by side make one line, centred, spacing kept")
+        << L{bytes("\x1b"
+                   "a\x01\x1b*\x01\x03\x00\xff\xff\xff\x1b*\x00\x01\x00\x01\n")}
+        << S{"I30 @285 5x24 *1x1"} << S{};
+    QTest::newRow("bit image of an unknown mode is refused")
+        << L{bytes("\x1b*\x02\x01\x00\xffok\n")} << S{"T30 0'ok'"}
+        << S{"bit image refused: mode 2 (0, 1, 32 or 33)"};
+    QTest::newRow("graphics stored, printed doubled, buffer emptied by printing")
+        << L{graphics(112, bytes("0\x02\x02"
+                                 "1\x08\x00\x02\x00\xff\x81")),
+             graphics(50, {}), graphics(50, {})}
+        << S{"I4 @0 8x2 *2x2"} << S{"graphics print refused: nothing stored"};
+    QTest::newRow("graphics with four length bytes, column format, centred")
+        << L{"\x1b"
+             "a1",
+             graphics(113,
+                      bytes("0\x01\x01"
+                            "1\x02\x00\x08\x00\xf0\x0f"),
+                      true),
+             graphics(2, {}, true)}
+        << S{"I8 @287 2x8 *1x1"} << S{};
+    QTest::newRow("pictures justified in the print area that GS L and GS W set")
+        << L{bytes("\x1dL\x20\x00\x1dW\xf8\x01\x1b"
+                   "a\x02"),
+             graphics(112, bytes("0\x01\x01"
+                                 "1\x08\x00\x01\x00\xff")) +
+                 graphics(50, {}) + bytes("\x1b*!\x01\x00\x80\x00\x00\n")}
+        << S{"I1 @528 8x1 *1x1", "I30 @535 1x24 *1x1"} << S{};
+    QTest::newRow("graphics kept under a key, printed by it")
+        << L{graphics(67, bytes("0A1\x01\x08\x00\x01\x00"
+                                "1\xff")),
+             graphics(69, "A1\x01\x02"), graphics(85, "A1\x01\x01")}
+        << S{"I2 @0 8x1 *1x2"} << S{"graphics print refused: no graphics under key A1"};
+    QTest::newRow("graphics shorter than their size are refused, capacity not drawn")
+        << L{graphics(112, bytes("0\x01\x01"
+                                 "1\x10\x00\x02\x00\xff")),
+             graphics(48, {})}
+        << S{}
+        << S{"graphics refused: 16x2 dots need 4 bytes of data, 1 came",
+             "skipped GS ( L (7 bytes): graphics, not printed"};
+    QTest::newRow("CODE128 with code sets B and C, readable text in font B")
+        << L{bytes("\x1d"
+                   "f1\x1dH2\x1dh\x10\x1dw\x02\x1dkI\x10{BCV-{C\x14\x18{B-{C\x00\x01")}
+        << S{"I16 @0 156x1 *2x16", "T30 102'CV-2024-0001'[B]"} << S{};
+    QTest::newRow("CODE128 data a code set cannot carry is refused")
+        << L{bytes("\x1dkI\x04{C\x64\x01\x1dkI\x03{Aa\x1dkI\x04{B{Xok\n")} << S{"T30 0'ok'"}
+        << S{"barcode refused: CODE128 data has byte 100 in code set C (0 to 99)",
+             "barcode refused: CODE128 data has byte 97, not in code set A",
+             "barcode refused: CODE128 data has {X in code set B"};
+    QTest::newRow("PDF417: columns, module width, row height, store, print")
+        << L{pdf417('A', "\x02") + pdf417('C', "\x02") + pdf417('D', "\x04") +
+             pdf417('P', "0CORVANE") + pdf417('Q', "0")}
+        << S{"I56 @0 103x7 *2x8"} << S{};
+    QTest::newRow("PDF417 print with nothing stored")
+        << L{pdf417('Q', "0")} << S{} << S{"PDF417 refused: no data stored"};
     QTest::newRow("raster image split across three writes")
         << L{"\x1dv", QByteArray("0\x00\x02\x00\x01\x00\xaa", 7), "\x55ok\n"}
         << S{"I1 @0 16x1 *1x1", "T30 0'ok'"} << S{};
@@ -283,6 +394,101 @@ void tst_ReceiptRenderer::barcodeModulesComeFromTheEncoder()
     }
     QVERIFY(!qr.modules.pixel(1, 1) && !qr.modules.pixel(5, 5) && !qr.modules.pixel(7, 0));
     QVERIFY(qr.modules.pixel(2, 2) && qr.modules.pixel(4, 4));
+
+    // Our CODE128 symbol characters, check character and stop, bar for bar as libzint draws
+    // them where it picks set B too (a lowercase letter first makes it).
+    for (char c = ' '; c < 127; ++c) {
+        const QByteArray text = QByteArray("a") + c;
+        std::unique_ptr<zint_symbol, void (*)(zint_symbol *)> z(ZBarcode_Create(), ZBarcode_Delete);
+        z->symbology = BARCODE_CODE128;
+        QCOMPARE(ZBarcode_Encode(z.get(), reinterpret_cast<const unsigned char *>(text.data()),
+                                 int(text.size())),
+                 0);
+        const RasterImage ours = ReceiptSymbols::barcode(ReceiptSymbols::Barcode::Code128,
+                                                         "{B" + QByteArray(text).replace("{", "{{"))
+                                     .modules;
+        QCOMPARE(ours.width, z->width);
+        for (int x = 0; x < ours.width; ++x)
+            QCOMPARE(ours.pixel(x, 0), bool((z->encoded_data[0][x >> 3] >> (x & 7)) & 1));
+    }
+}
+
+void tst_ReceiptRenderer::picturesKeepTheirDots_data()
+{
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QString>("picture");
+
+    // Single density doubles each dot across; 8-dot modes make each dot three dots tall.
+    QTest::newRow("8-dot single density")
+        << bytes("\x1b*\x00\x01\x00\xa0\n") << QStringLiteral("##/##/##/../../../##/##/##");
+    QTest::newRow("24-dot double density: top and bottom dot of one column")
+        << bytes("\x1b*!\x01\x00\x80\x00\x01\n")
+        << QStringLiteral("#/") + QStringLiteral("./").repeated(22) + QStringLiteral("#");
+    QTest::newRow("raster graphics: rows") << graphics(112, bytes("0\x01\x01"
+                                                                  "1\x03\x00\x02\x00\xa0\x40")) +
+                                                  graphics(50, {})
+                                           << QStringLiteral("#.#/.#.");
+    QTest::newRow("column graphics: columns") << graphics(113, bytes("0\x01\x01"
+                                                                     "1\x02\x00\x03\x00\xa0\x40")) +
+                                                     graphics(50, {})
+                                              << QStringLiteral("#./.#/#.");
+    QTest::newRow("two colours of one picture both print black")
+        << graphics(112, bytes("4\x01\x01"
+                               "1\x02\x00\x01\x00\x80")) +
+               graphics(112, bytes("4\x01\x01"
+                                   "2\x02\x00\x01\x00\x40")) +
+               graphics(50, {})
+        << QStringLiteral("##");
+    QTest::newRow("keyed graphics with two colours") << graphics(83, bytes("0K1\x02\x03\x00\x01\x00"
+                                                                           "1\x80"
+                                                                           "2\x20")) +
+                                                            graphics(85, "K1\x01\x01")
+                                                     << QStringLiteral("#.#");
+}
+
+void tst_ReceiptRenderer::picturesKeepTheirDots()
+{
+    QFETCH(QByteArray, command);
+    QFETCH(QString, picture);
+    ReceiptRenderer renderer;
+    renderer.feed(command);
+    const QList<ReceiptLine> lines = renderer.takeLines();
+    QCOMPARE(lines.size(), 1);
+    QCOMPARE(lines.constFirst().kind, ReceiptLine::Kind::Image);
+    QCOMPARE(dots(lines.constFirst().image), picture);
+}
+
+void tst_ReceiptRenderer::code128KeepsTheHostsCodeSets_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QList<int>>("values");
+    QTest::addColumn<QByteArray>("readable");
+    using V = QList<int>;
+
+    // Start A/B/C 103/104/105, code C/B/A 99/100/101, FNC1 102, shift 98, FNC2 97, FNC3 96.
+    QTest::newRow("set A with a control character")
+        << bytes("{AAB\x09") << V{103, 33, 34, 73} << QByteArray("AB ");
+    QTest::newRow("set C pairs, then B")
+        << bytes("{C\x0c\x22{Bx") << V{105, 12, 34, 100, 88} << QByteArray("1234x");
+    QTest::newRow("FNC1 first, in set C")
+        << bytes("{C{1\x01\x02") << V{105, 102, 1, 2} << QByteArray("0102");
+    QTest::newRow("brace, shift, FNC2, FNC3, FNC4 in set B")
+        << bytes("{Ba{{{S\x0a{2{3{4b") << V{104, 65, 91, 98, 74, 97, 96, 100, 66}
+        << QByteArray("a{\nb");
+    QTest::newRow("FNC4 in set A, same set chosen twice")
+        << bytes("{A{4A{AB") << V{103, 101, 33, 34} << QByteArray("AB");
+}
+
+void tst_ReceiptRenderer::code128KeepsTheHostsCodeSets()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QList<int>, values);
+    QFETCH(QByteArray, readable);
+    const ReceiptCode128::Symbol symbol = ReceiptCode128::encode(data);
+    QCOMPARE(symbol.error, QString());
+    QCOMPARE(symbol.values.mid(0, symbol.values.size() - 2), values);
+    QCOMPARE(symbol.values.constLast(), 106);
+    QCOMPARE(symbol.readable, readable);
 }
 
 void tst_ReceiptRenderer::codePagesGiveTheCharactersPrinted_data()
@@ -486,6 +692,33 @@ void tst_ReceiptRenderer::commandLengthsFromTheirBytes()
         const qsizetype got = ReceiptCommands::length(data.constData(), k);
         QVERIFY2(got < 0 && -got > k && -got <= length, qPrintable(QString::number(k)));
     }
+}
+
+void tst_ReceiptRenderer::code128ChoosesCodeSetsForPlainText_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<bool>("gs1");
+    QTest::addColumn<QByteArray>("chosen");
+
+    QTest::newRow("letters, then a run of digits")
+        << QByteArray("CV-2024-0001") << false << bytes("{BCV-{C\x14\x18{B-{C\x00\x01");
+    QTest::newRow("odd run: one digit in B first")
+        << QByteArray("A12345") << false << bytes("{BA1{C\x17\x2d");
+    QTest::newRow("short runs stay in B, a brace doubled")
+        << QByteArray("a12b{") << false << QByteArray("{Ba12b{{");
+    QTest::newRow("control character in A") << QByteArray("\tX") << false << QByteArray("{A\tX");
+    QTest::newRow("GS1-128 starts with FNC1, keeps the host's FNC1")
+        << QByteArray("0109501101530003{110AB") << true
+        << bytes("{C{1\x01\x09\x32\x0b\x01\x35\x00\x03{1\x0a{BAB");
+}
+
+void tst_ReceiptRenderer::code128ChoosesCodeSetsForPlainText()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(bool, gs1);
+    QFETCH(QByteArray, chosen);
+    QCOMPARE(ReceiptCode128::withCodeSets(text, gs1), chosen);
+    QVERIFY(ReceiptCode128::encode(chosen).error.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(tst_ReceiptRenderer)
