@@ -33,6 +33,7 @@ public:
     void setBreak(bool) override {}
     QString errorText() const override { return m_error; }
     bool lost() const override { return m_lost; }
+    bool losesAnswersWhenClosed() const override { return true; }
 
     const TcpAddress &address() const { return m_address; }
 

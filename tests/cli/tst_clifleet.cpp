@@ -21,6 +21,7 @@ class tst_CliFleet : public QObject
 private Q_SLOTS:
     void eachPortGetsItsSummaryAndTranscript();
     void aSlowPrinterHoldsUpNobody();
+    void aLateNetworkAnswerIsReadOnEveryPort();
     void aSignalStopsEveryPort();
     void aJobThatCannotStartSaysWhy_data();
     void aJobThatCannotStartSaysWhy();
@@ -65,6 +66,41 @@ void pumpGroup(std::vector<std::unique_ptr<GroupPrinter>> &group)
         if (allAsked && !printer->answered)
             printer->answered = printer->line.write("\x06\x08");
 }
+
+// A network printer played by the test that answers the status query a set time after it
+// came, on the connection it came over.
+struct LatePrinter
+{
+    explicit LatePrinter(int delayMs)
+        : delayMs(delayMs)
+    {
+        server.listen(QHostAddress::LocalHost);
+    }
+
+    void pump()
+    {
+        while (server.waitForNewConnection(0) && server.hasPendingConnections())
+            connections.append(server.nextPendingConnection());
+        for (QTcpSocket *connection : std::as_const(connections)) {
+            connection->waitForReadyRead(0);
+            if (!asked && connection->readAll().contains("\x05\x08")) {
+                asked = connection;
+                answerAt.setRemainingTime(delayMs);
+            }
+        }
+        if (asked && !answered && answerAt.hasExpired()) {
+            asked->write("\x06\x08");
+            answered = asked->waitForBytesWritten(1000);
+        }
+    }
+
+    int delayMs;
+    QTcpServer server;
+    QList<QTcpSocket *> connections;
+    QTcpSocket *asked = nullptr;
+    QDeadlineTimer answerAt;
+    bool answered = false;
+};
 
 } // namespace
 
@@ -174,6 +210,30 @@ void tst_CliFleet::aSlowPrinterHoldsUpNobody()
                           group.at(1)->line.path() + closed, group.at(2)->line.path() + closed}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray());
+}
+
+// Auto Query closes the port before it reads the answer: a network port stays connected
+// through that close, so an answer that comes later within the read's wait is read.
+void tst_CliFleet::aLateNetworkAnswerIsReadOnEveryPort()
+{
+    std::vector<std::unique_ptr<LatePrinter>> printers;
+    QStringList arguments{QStringLiteral("--send"), StatusQuery};
+    QStringList expected;
+    for (const int delayMs : {0, 150, 600, 900, 0, 150, 600, 900}) {
+        printers.push_back(std::make_unique<LatePrinter>(delayMs));
+        QVERIFY(printers.back()->server.isListening());
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(printers.back()->server.serverPort());
+        arguments << QStringLiteral("--port") << name;
+        expected << name + QStringLiteral("\tok\t**Cover is Closed**");
+    }
+    const CliRun run = runCli(arguments, [&printers] {
+        for (const auto &printer : printers)
+            printer->pump();
+    });
+    QCOMPARE(summaryLines(run), expected);
+    QCOMPARE(run.exitCode, 0);
+    for (const auto &printer : printers)
+        QCOMPARE(printer->connections.size(), 1);
 }
 
 void tst_CliFleet::aSignalStopsEveryPort()
