@@ -22,6 +22,7 @@ private Q_SLOTS:
     void eachPortGetsItsSummaryAndTranscript();
     void aSlowPrinterHoldsUpNobody();
     void aLateNetworkAnswerIsReadOnEveryPort();
+    void aPortWhoseTranscriptCannotBeMadeFailsAlone();
     void aSignalStopsEveryPort();
     void aJobThatCannotStartSaysWhy_data();
     void aJobThatCannotStartSaysWhy();
@@ -234,6 +235,38 @@ void tst_CliFleet::aLateNetworkAnswerIsReadOnEveryPort()
     QCOMPARE(run.exitCode, 0);
     for (const auto &printer : printers)
         QCOMPARE(printer->connections.size(), 1);
+}
+
+// A port whose transcript file cannot be made fails alone, with the cause on its summary
+// line; one port in flight at a time takes the ports in turn.
+void tst_CliFleet::aPortWhoseTranscriptCannotBeMadeFailsAlone()
+{
+    std::vector<std::unique_ptr<SimProgram>> sims;
+    QStringList arguments{QStringLiteral("--jobs"), QStringLiteral("1")};
+    QStringList expected;
+    QTemporaryDir dir;
+    for (int i = 0; i < 3; ++i) {
+        sims.push_back(std::make_unique<SimProgram>(QStringList{"--tcp", "0"}));
+        const QString address = sims.back()->path;
+        QVERIFY2(address.startsWith(QLatin1String("127.0.0.1:")), "corvane-sim did not start");
+        arguments << QStringLiteral("--port") << address;
+        expected << address + QStringLiteral("\tok\t**Cover is Closed**");
+    }
+    QString blocked = sims.at(1)->path;
+    blocked.replace(QLatin1Char(':'), QLatin1Char('_'));
+    QVERIFY(QDir(dir.path()).mkdir(blocked + QStringLiteral(".txt")));
+    expected[1] = sims.at(1)->path +
+                  QStringLiteral("\tfailed\tcannot write transcript file \"%1/%2.txt\": ")
+                      .arg(dir.path(), blocked);
+
+    const CliRun run = runCli(arguments + QStringList{QStringLiteral("--transcript-dir"),
+                                                      dir.path(), QStringLiteral("--send"),
+                                                      StatusQuery});
+    const QStringList summary = summaryLines(run);
+    QCOMPARE(summary.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(summary.at(i).startsWith(expected.at(i)), qPrintable(summary.at(i)));
+    QCOMPARE(run.exitCode, 1);
 }
 
 void tst_CliFleet::aSignalStopsEveryPort()
