@@ -365,10 +365,10 @@ QString cliUsage()
         "\n"
         "With more than one port, --ports-file or --transcript-dir, the actions run on every\n"
         "port at once (at most --jobs of them), each port's transcript goes to DIR/PORT.txt\n"
-        "(or nowhere without --transcript-dir), and standard output gets one line per port: the port, its\n"
-        "result (ok, no answer, port failed, failed, timed out, stopped) and the first\n"
-        "failure's cause or, for ok, the last status answer. The exit status is 0 only\n"
-        "when every port is ok; otherwise it is the first of 128 plus a signal, 3, 4, 1\n"
+        "(or nowhere without --transcript-dir), and standard output gets one line per port:\n"
+        "the port, its result (ok, no answer, port failed, failed, timed out, stopped) and\n"
+        "the first failure's cause or, for ok, the last status answer. The exit status is 0\n"
+        "only when every port is ok; otherwise it is the first of 128 plus a signal, 3, 4, 1\n"
         "that some port gave.\n");
     return text;
 }
