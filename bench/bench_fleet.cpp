@@ -3,25 +3,18 @@
 // same job on single ports for comparison; checks that every printer printed the file
 // exactly and every port's summary says ok.
 #include "BenchReport.h"
+#include "ChildRun.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <memory>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <thread>
 #include <vector>
-
-extern char **environ;
 
 namespace {
 
@@ -63,56 +56,10 @@ QByteArray printFile()
     return data;
 }
 
-// VmHWM of a running process, in kB; 0 once it is gone.
-long highWaterKb(pid_t pid)
+// Runs corvane-cli with the arguments, its standard output into outPath.
+ChildRun runCli(const QStringList &arguments, const QString &outPath)
 {
-    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
-}
-
-struct Run
-{
-    double seconds = -1;
-    long peakKb = 0;
-    int exitCode = -1;
-};
-
-// Runs corvane-cli with the arguments, its standard output into outPath, sampling its peak
-// memory while it runs.
-Run runCli(const QStringList &arguments, const QString &outPath)
-{
-    std::vector<QByteArray> bytes{QByteArray(CORVANE_CLI_PATH)};
-    for (const QString &argument : arguments)
-        bytes.push_back(argument.toLocal8Bit());
-    std::vector<char *> argv;
-    for (QByteArray &b : bytes)
-        argv.push_back(b.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, QFile::encodeName(outPath).constData(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = -1;
-    const bool started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    Run r;
-    if (!started)
-        return r;
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        r.peakKb = std::max(r.peakKb, highWaterKb(pid));
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    r.seconds = clock.nsecsElapsed() / 1e9;
-    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return runChild(QStringLiteral(CORVANE_CLI_PATH), arguments, outPath);
 }
 
 QByteArray contents(const QString &path)
@@ -154,7 +101,7 @@ int main(int argc, char *argv[])
     std::vector<double> peaks;
     for (int run = 0; run < FleetRuns; ++run) {
         const QString summary = dir.filePath(QStringLiteral("summary.txt"));
-        const Run r = runCli(ports + job +
+        const ChildRun r = runCli(ports + job +
                                  QStringList{QStringLiteral("--transcript-dir"),
                                              dir.filePath(QStringLiteral("out"))},
                              summary);
@@ -179,7 +126,7 @@ int main(int argc, char *argv[])
 
     std::vector<double> single;
     for (int i = 0; i < Printers; i += SingleEvery) {
-        const Run r = runCli(QStringList{QStringLiteral("--port"), sims.at(i)->address} + job,
+        const ChildRun r = runCli(QStringList{QStringLiteral("--port"), sims.at(i)->address} + job,
                              dir.filePath(QStringLiteral("single.txt")));
         right = right && r.exitCode == 0;
         single.push_back(r.seconds);

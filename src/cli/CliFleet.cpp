@@ -1,5 +1,6 @@
 #include "cli/CliFleet.h"
 
+#include "cli/FleetLimits.h"
 #include "terminal/FileNames.h"
 
 #include <QDir>
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QSet>
 #include <QThread>
+
+#include <atomic>
 
 #include <cerrno>
 #include <cstring>
@@ -148,39 +151,48 @@ int CliFleet::statusOf(const QList<CliOutcome> &outcomes)
     return status;
 }
 
-std::optional<QString> CliFleet::openTranscripts(const QStringList &ports)
+std::optional<QString> CliFleet::makeTranscriptDir() const
 {
-    if (m_options.transcriptDir.isEmpty()) {
-        m_transcripts.fill(nullptr, ports.size());
-        return std::nullopt;
-    }
-    const QString dir = m_options.transcriptDir;
-    if (!QDir().mkpath(dir))
-        return QStringLiteral("cannot make the transcript folder \"%1\"").arg(dir);
-    for (const QString &name : transcriptNames(ports)) {
-        const QString path = dir + QLatin1Char('/') + name;
-        std::FILE *file = std::fopen(FileNames::toNative(path).constData(), "wb");
-        if (!file)
-            return QStringLiteral("cannot write transcript file \"%1\": %2")
-                .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        m_transcripts.append(file);
-    }
+    if (!m_options.transcriptDir.isEmpty() && !QDir().mkpath(m_options.transcriptDir))
+        return QStringLiteral("cannot make the transcript folder \"%1\"")
+            .arg(m_options.transcriptDir);
     return std::nullopt;
 }
 
-void CliFleet::closeTranscripts()
+CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName) const
 {
-    for (std::FILE *file : std::as_const(m_transcripts))
-        if (file)
-            std::fclose(file);
-    m_transcripts.clear();
+    std::FILE *transcript = nullptr;
+    if (!transcriptName.isEmpty()) {
+        const QString path = m_options.transcriptDir + QLatin1Char('/') + transcriptName;
+        transcript = std::fopen(FileNames::toNative(path).constData(), "wb");
+        if (!transcript) {
+            CliOutcome failed;
+            failed.status = CliSession::Failed;
+            failed.cause = QStringLiteral("cannot write transcript file \"%1\": %2")
+                               .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+            return failed;
+        }
+    }
+    CliOptions options = m_options;
+    options.settings.IOPort = port;
+    options.ports = QStringList{port};
+    options.portsFile.clear();
+    options.transcriptDir.clear();
+    CliOutcome outcome;
+    {
+        CliSession session(options, transcript, QStringLiteral("[%1] ").arg(port));
+        session.run();
+        outcome = session.outcome();
+    }
+    if (transcript)
+        std::fclose(transcript);
+    return outcome;
 }
 
 int CliFleet::run(std::FILE *summaryOut)
 {
     const PortList list = portsOf(m_options);
-    const auto fail = [this](const QString &text) {
-        closeTranscripts();
+    const auto fail = [](const QString &text) {
         const QByteArray line =
             (QStringLiteral("corvane-cli: ") + text + QLatin1Char('\n')).toLocal8Bit();
         std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
@@ -188,41 +200,47 @@ int CliFleet::run(std::FILE *summaryOut)
     };
     if (!list.error.isEmpty())
         return fail(list.error);
-    if (const auto error = openTranscripts(list.ports))
+    if (const auto error = makeTranscriptDir())
         return fail(*error);
+    const QStringList names =
+        m_options.transcriptDir.isEmpty() ? QStringList() : transcriptNames(list.ports);
 
+    // A few threads take the ports in turn, so that descriptors, threads and memory stay
+    // bounded however many ports the job has.
     const qsizetype count = list.ports.size();
     QList<CliOutcome> outcomes(count);
+    std::atomic<qsizetype> next = 0;
+    const auto work = [&] {
+        for (qsizetype i = next++; i < count; i = next++)
+            outcomes[i] = runPort(list.ports.at(i), names.value(i));
+    };
+    const qsizetype jobs =
+        qMin<qsizetype>(count, m_options.jobs > 0 ? m_options.jobs : FleetLimits::defaultJobs());
     std::vector<std::unique_ptr<QThread>> threads;
     QEventLoop loop;
-    qsizetype running = count;
-    for (qsizetype i = 0; i < count; ++i) {
-        CliOptions options = m_options;
-        options.settings.IOPort = list.ports.at(i);
-        options.ports = QStringList{list.ports.at(i)};
-        options.portsFile.clear();
-        options.transcriptDir.clear();
-        std::FILE *transcript = m_transcripts.at(i);
-        CliOutcome *outcome = &outcomes[i];
-        const QString prefix = QStringLiteral("[%1] ").arg(list.ports.at(i));
-        threads.push_back(
-            std::unique_ptr<QThread>(QThread::create([options, transcript, outcome, prefix] {
-                CliSession session(options, transcript, prefix);
-                session.run();
-                *outcome = session.outcome();
-            })));
-        QObject::connect(threads.back().get(), &QThread::finished, &loop, [&running, &loop] {
+    qsizetype running = 0;
+    for (qsizetype j = 0; j < jobs; ++j) {
+        auto thread = std::unique_ptr<QThread>(QThread::create(work));
+        thread->setStackSize(FleetLimits::StackBytes);
+        QObject::connect(thread.get(), &QThread::finished, &loop, [&running, &loop] {
             if (--running == 0)
                 loop.quit();
         });
-    }
-    for (const auto &thread : threads)
+        ++running;
         thread->start();
+        // A thread the system refuses leaves its ports to the others.
+        if (!thread->isRunning() && !thread->isFinished()) {
+            --running;
+            break;
+        }
+        threads.push_back(std::move(thread));
+    }
+    if (threads.empty())
+        work();
     if (running > 0)
         loop.exec();
     for (const auto &thread : threads)
         thread->wait();
-    closeTranscripts();
 
     for (qsizetype i = 0; i < count; ++i) {
         const Result result = resultOf(outcomes.at(i));

@@ -9,8 +9,9 @@
 #include <cstdio>
 #include <optional>
 
-// One job on several ports at once. Each port gets a session of its own in a thread of its
-// own, so that a slow or dead printer holds up nobody else; its transcript goes to a file of
+// One job on several ports at once. Each port gets a session of its own, run by one of a
+// bounded set of threads, so that a slow or dead printer holds up nobody else and a job of
+// thousands of ports stays within the process's limits; its transcript goes to a file of
 // its own, and the job ends with one summary line per port.
 class CliFleet
 {
@@ -45,10 +46,11 @@ public:
     static int statusOf(const QList<CliOutcome> &outcomes);
 
 private:
-    // Opens the transcript files; an error text when one cannot be made.
-    std::optional<QString> openTranscripts(const QStringList &ports);
-    void closeTranscripts();
+    // An error text when the transcript folder cannot be made.
+    std::optional<QString> makeTranscriptDir() const;
+    // Runs the job on one port, its transcript into the file of that name in the transcript
+    // folder (none when empty); a file that cannot be made fails that port alone.
+    CliOutcome runPort(const QString &port, const QString &transcriptName) const;
 
     CliOptions m_options;
-    QList<std::FILE *> m_transcripts;
 };

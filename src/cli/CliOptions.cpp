@@ -24,6 +24,7 @@ enum class OptionId {
     MaxTime,
     PortsFile,
     TranscriptDir,
+    Jobs,
     Send,
     GetResponse,
     Break,
@@ -91,6 +92,9 @@ const std::vector<OptionSpec> &optionTable()
                    QStringLiteral("run the job on every port FILE names, one a line")),
             option(Id::TranscriptDir, "transcript-dir", "DIR",
                    QStringLiteral("write each port's transcript to its own file in DIR")),
+            option(Id::Jobs, "jobs", "N",
+                   QStringLiteral("run at most N ports at once (as many as the open-file "
+                                  "limit allows)")),
             action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
             action(Id::GetResponse, "get-response", "", "Get Response"),
             action(Id::Break, "break", "", "Break"),
@@ -213,6 +217,12 @@ QString applyOption(CliOptions &o, OptionId id, const QString &value)
         if (value.isEmpty())
             return QStringLiteral("--transcript-dir wants a folder");
         o.transcriptDir = value;
+        break;
+    case OptionId::Jobs:
+        if (!isWholeNumber(value, 1, 100000))
+            return QStringLiteral("--jobs wants a whole number from 1 to 100000, not \"%1\"")
+                .arg(value);
+        o.jobs = value.toInt();
         break;
     case OptionId::Send:
         o.actions.append({CliAction::Kind::Send, value});
@@ -354,11 +364,11 @@ QString cliUsage()
         "--max-time ran out, 128 plus the signal's number after SIGINT or SIGTERM.\n"
         "\n"
         "With more than one port, --ports-file or --transcript-dir, the actions run on every\n"
-        "port at once, each port's transcript goes to DIR/PORT.txt (or nowhere without\n"
-        "--transcript-dir), and standard output gets one line per port: the port, its\n"
-        "result (ok, no answer, port failed, failed, timed out, stopped) and the first\n"
-        "failure's cause or, for ok, the last status answer. The exit status is 0 only\n"
-        "when every port is ok; otherwise it is the first of 128 plus a signal, 3, 4, 1\n"
+        "port at once (at most --jobs of them), each port's transcript goes to DIR/PORT.txt\n"
+        "(or nowhere without --transcript-dir), and standard output gets one line per port:\n"
+        "the port, its result (ok, no answer, port failed, failed, timed out, stopped) and\n"
+        "the first failure's cause or, for ok, the last status answer. The exit status is 0\n"
+        "only when every port is ok; otherwise it is the first of 128 plus a signal, 3, 4, 1\n"
         "that some port gave.\n");
     return text;
 }

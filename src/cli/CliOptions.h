@@ -36,6 +36,8 @@ struct CliOptions
     QString portsFile;
     // Where each port's transcript goes, one file per port; empty for none.
     QString transcriptDir;
+    // Ports of a fleet in flight at once; 0 for as many as the process's limits allow.
+    int jobs = 0;
 
     // The job runs on each of several ports, with a summary line per port, rather than on
     // one port with its transcript on standard output.

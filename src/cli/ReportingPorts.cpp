@@ -36,6 +36,10 @@ public:
     QString errorText() const override { return m_backend->errorText(); }
     bool lost() const override { return m_backend->lost(); }
     bool opensNothing() const override { return m_backend->opensNothing(); }
+    bool losesAnswersWhenClosed() const override
+    {
+        return m_backend->losesAnswersWhenClosed();
+    }
 
 private:
     ReportingPorts &m_owner;

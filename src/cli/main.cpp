@@ -1,6 +1,7 @@
 #include "cli/CliFleet.h"
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/FleetLimits.h"
 #include "terminal/FileNames.h"
 
 #include <QCoreApplication>
@@ -28,6 +29,9 @@ void onStopSignal(int number)
 
 int main(int argc, char *argv[])
 {
+    // A fleet of ports needs descriptors by the thousand; the soft limit is often far below
+    // what the system grants.
+    FleetLimits::raiseOpenFileLimit();
     QCoreApplication app(argc, argv);
     // A reader that stops early (| head) ends the run quietly instead of killing it mid-send.
     std::signal(SIGPIPE, SIG_IGN);

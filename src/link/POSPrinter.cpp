@@ -50,6 +50,13 @@ qint16 POSPrinter::ClosePort()
     return 1;
 }
 
+qint16 POSPrinter::ClosePortBeforeAnswer()
+{
+    if (m_backend && m_backend->isOpen() && m_backend->losesAnswersWhenClosed())
+        return 1;
+    return ClosePort();
+}
+
 qint16 POSPrinter::WriteData(const QByteArray &Data, qint64 Count)
 {
     m_bytesWritten = 0;

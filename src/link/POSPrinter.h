@@ -23,6 +23,10 @@ public:
     qint16 OpenPort(QString &Port, const QString &Settings);
     qint16 SetFlowControl(qint16 Mode);
     qint16 ClosePort();
+    // The close between a command and the reading of its answer: ClosePort, except that a
+    // port whose far end would lose a later answer (a network connection) stays open, so
+    // that the answer is read whenever it comes within the read's wait.
+    qint16 ClosePortBeforeAnswer();
     // Writes the first Count bytes of Data; nonzero when the call was accepted.
     qint16 WriteData(const QByteArray &Data, qint64 Count);
     // Bytes the last WriteData handed to the line.

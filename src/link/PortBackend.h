@@ -37,4 +37,8 @@ public:
     virtual bool lost() const { return false; }
     // True for a name that opens nothing by design ("None"): its refusals are no fault.
     virtual bool opensNothing() const { return false; }
+    // True when the far end loses what it sends while the port is closed (a network
+    // connection): such a port stays open through the close between a command and the
+    // reading of its answer.
+    virtual bool losesAnswersWhenClosed() const { return false; }
 };

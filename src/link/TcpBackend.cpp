@@ -4,6 +4,7 @@
 #include "link/PortSettings.h"
 #include "link/SerialBackend.h"
 
+#include <QThread>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -57,9 +58,19 @@ bool TcpBackend::connectToPrinter()
     m_lost = false;
     m_error.clear();
     m_ownDoing = true;
-    m_socket.abort();
-    m_socket.connectToHost(m_address.host, m_address.port);
-    const bool connected = m_socket.waitForConnected(ConnectTimeoutMs);
+    // A process out of descriptors waits for one to come free (other ports of a fleet end)
+    // for as long as a connection may take.
+    const QDeadlineTimer deadline(ConnectTimeoutMs);
+    bool connected = false;
+    for (;;) {
+        m_socket.abort();
+        m_socket.connectToHost(m_address.host, m_address.port);
+        connected = m_socket.waitForConnected(LineTransfer::remainingMs(deadline));
+        if (connected || m_socket.error() != QAbstractSocket::SocketResourceError ||
+            deadline.hasExpired())
+            break;
+        QThread::msleep(ResourceRetryMs);
+    }
     if (!connected) {
         m_error = connectFailure();
         m_socket.abort();
@@ -93,6 +104,10 @@ QString TcpBackend::connectFailure() const
                               "connection back")
             .arg(where)
             .arg(ConnectTimeoutMs / 1000);
+    case QAbstractSocket::SocketResourceError:
+        return QStringLiteral("this computer has no resource left for a connection to %1 "
+                              "(%2): too many files or connections are open")
+            .arg(where, m_socket.errorString().toLower());
     case QAbstractSocket::NetworkError:
         return QStringLiteral("there is no route to %1 (%2): check the printer's address and "
                               "this computer's network connection")

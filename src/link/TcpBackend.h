@@ -16,6 +16,8 @@ public:
     // How long a connection may take to be set up (after the host name is looked up)
     // before the printer is taken as unreachable.
     static constexpr int ConnectTimeoutMs = 3000;
+    // How often a connection refused for want of a descriptor is tried again.
+    static constexpr int ResourceRetryMs = 20;
     // Bytes received but not yet read, kept across a close and the next open (an answer
     // that came in between the command and its reading), and the most held at any time.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
@@ -33,6 +35,7 @@ public:
     void setBreak(bool) override {}
     QString errorText() const override { return m_error; }
     bool lost() const override { return m_lost; }
+    bool losesAnswersWhenClosed() const override { return true; }
 
     const TcpAddress &address() const { return m_address; }
 

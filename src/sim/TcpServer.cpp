@@ -67,6 +67,9 @@ void TcpServer::takeNext()
     if (m_client || !m_server->hasPendingConnections())
         return;
     m_client = m_server->nextPendingConnection();
+    // The socket takes no more from the system than this until the printer has read it, so
+    // a host that sends faster than the printer prints waits instead of filling memory.
+    m_client->setReadBufferSize(ReadChunk);
     m_client->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_client, &QTcpSocket::readyRead, this, &TcpServer::readClient);
     connect(m_client, &QTcpSocket::disconnected, this, &TcpServer::clientGone);
@@ -86,19 +89,21 @@ void TcpServer::takeNext()
 
 void TcpServer::readClient()
 {
-    if (!m_client)
-        return;
-    const QByteArray bytes = m_client->readAll();
-    if (!bytes.isEmpty())
+    // A receiver may end the connection (or the program) while it handles a chunk.
+    while (m_client && m_client->bytesAvailable() > 0) {
+        const QByteArray bytes = m_client->read(ReadChunk);
+        if (bytes.isEmpty())
+            break;
         Q_EMIT received(bytes);
+    }
 }
 
 void TcpServer::clientGone()
 {
     QTcpSocket *client = std::exchange(m_client, nullptr);
     // What came before the far end closed still reaches the printer.
-    const QByteArray last = client->readAll();
-    if (!last.isEmpty())
+    for (QByteArray last = client->read(ReadChunk); !last.isEmpty();
+         last = client->read(ReadChunk))
         Q_EMIT received(last);
     client->deleteLater();
     m_droppedUnread = 0;

@@ -38,6 +38,9 @@ public:
     // Answers the far end has not read are kept up to this much; further ones are dropped
     // whole, as a printer whose output buffer is full loses them.
     static constexpr qsizetype PendingLimit = 64 * 1024;
+    // What the connection holds at most before the printer takes it, and the most one
+    // received() hands on.
+    static constexpr qint64 ReadChunk = 64 * 1024;
 
     // Sent on the current connection; dropped when there is none.
     void send(const QByteArray &bytes);

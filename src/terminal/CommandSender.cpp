@@ -72,7 +72,7 @@ void CommandSender::SendCommand_Click()
     }
     if (t.input().autoQuery && !t.operationCancelled()) {
         t.pacer().sleep(100);
-        t.printer().ClosePort();
+        t.printer().ClosePortBeforeAnswer();
         t.responses().Getresp_Click();
     }
     Q_EMIT t.focusInteractive();

@@ -269,6 +269,8 @@ void tst_Cli::usageErrorsExitWithTwo_data()
                                  << QByteArray("octal");
     QTest::newRow("bad packet size")
         << QStringList{"--packet-size", "99999", "--break"} << QByteArray("99999");
+    QTest::newRow("no jobs") << QStringList{"--jobs", "0", "--break"}
+                             << QByteArray("--jobs wants a whole number from 1 to 100000");
     QTest::newRow("stray argument") << QStringList{"--break", "stray"} << QByteArray("stray");
     QTest::newRow("value on a switch") << QStringList{"--break=now"} << QByteArray("--break");
     QTest::newRow("first error wins")

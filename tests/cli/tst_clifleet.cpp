@@ -23,6 +23,8 @@ class tst_CliFleet : public QObject
 private Q_SLOTS:
     void eachPortGetsItsSummaryAndTranscript();
     void aSlowPrinterHoldsUpNobody();
+    void aLateNetworkAnswerIsReadOnEveryPort();
+    void aPortWhoseTranscriptCannotBeMadeFailsAlone();
     void aSignalStopsEveryPort();
     void aJobThatCannotStartSaysWhy_data();
     void aJobThatCannotStartSaysWhy();
@@ -67,6 +69,41 @@ void pumpGroup(std::vector<std::unique_ptr<GroupPrinter>> &group)
         if (allAsked && !printer->answered)
             printer->answered = printer->line.write("\x06\x08");
 }
+
+// A network printer played by the test that answers the status query a set time after it
+// came, on the connection it came over.
+struct LatePrinter
+{
+    explicit LatePrinter(int delayMs)
+        : delayMs(delayMs)
+    {
+        server.listen(QHostAddress::LocalHost);
+    }
+
+    void pump()
+    {
+        while (server.waitForNewConnection(0) && server.hasPendingConnections())
+            connections.append(server.nextPendingConnection());
+        for (QTcpSocket *connection : std::as_const(connections)) {
+            connection->waitForReadyRead(0);
+            if (!asked && connection->readAll().contains("\x05\x08")) {
+                asked = connection;
+                answerAt.setRemainingTime(delayMs);
+            }
+        }
+        if (asked && !answered && answerAt.hasExpired()) {
+            asked->write("\x06\x08");
+            answered = asked->waitForBytesWritten(1000);
+        }
+    }
+
+    int delayMs;
+    QTcpServer server;
+    QList<QTcpSocket *> connections;
+    QTcpSocket *asked = nullptr;
+    QDeadlineTimer answerAt;
+    bool answered = false;
+};
 
 } // namespace
 
@@ -176,6 +213,62 @@ void tst_CliFleet::aSlowPrinterHoldsUpNobody()
                           group.at(1)->line.path() + closed, group.at(2)->line.path() + closed}));
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.err, QByteArray());
+}
+
+// Auto Query closes the port before it reads the answer: a network port stays connected
+// through that close, so an answer that comes later within the read's wait is read.
+void tst_CliFleet::aLateNetworkAnswerIsReadOnEveryPort()
+{
+    std::vector<std::unique_ptr<LatePrinter>> printers;
+    QStringList arguments{QStringLiteral("--send"), StatusQuery};
+    QStringList expected;
+    for (const int delayMs : {0, 150, 600, 900, 0, 150, 600, 900}) {
+        printers.push_back(std::make_unique<LatePrinter>(delayMs));
+        QVERIFY(printers.back()->server.isListening());
+        const QString name = QStringLiteral("127.0.0.1:%1").arg(printers.back()->server.serverPort());
+        arguments << QStringLiteral("--port") << name;
+        expected << name + QStringLiteral("\tok\t**Cover is Closed**");
+    }
+    const CliRun run = runCli(arguments, [&printers] {
+        for (const auto &printer : printers)
+            printer->pump();
+    });
+    QCOMPARE(summaryLines(run), expected);
+    QCOMPARE(run.exitCode, 0);
+    for (const auto &printer : printers)
+        QCOMPARE(printer->connections.size(), 1);
+}
+
+// A port whose transcript file cannot be made fails alone, with the cause on its summary
+// line; one port in flight at a time takes the ports in turn.
+void tst_CliFleet::aPortWhoseTranscriptCannotBeMadeFailsAlone()
+{
+    std::vector<std::unique_ptr<SimProgram>> sims;
+    QStringList arguments{QStringLiteral("--jobs"), QStringLiteral("1")};
+    QStringList expected;
+    QTemporaryDir dir;
+    for (int i = 0; i < 3; ++i) {
+        sims.push_back(std::make_unique<SimProgram>(QStringList{"--tcp", "0"}));
+        const QString address = sims.back()->path;
+        QVERIFY2(address.startsWith(QLatin1String("127.0.0.1:")), "corvane-sim did not start");
+        arguments << QStringLiteral("--port") << address;
+        expected << address + QStringLiteral("\tok\t**Cover is Closed**");
+    }
+    QString blocked = sims.at(1)->path;
+    blocked.replace(QLatin1Char(':'), QLatin1Char('_'));
+    QVERIFY(QDir(dir.path()).mkdir(blocked + QStringLiteral(".txt")));
+    expected[1] = sims.at(1)->path +
+                  QStringLiteral("\tfailed\tcannot write transcript file \"%1/%2.txt\": ")
+                      .arg(dir.path(), blocked);
+
+    const CliRun run = runCli(arguments + QStringList{QStringLiteral("--transcript-dir"),
+                                                      dir.path(), QStringLiteral("--send"),
+                                                      StatusQuery});
+    const QStringList summary = summaryLines(run);
+    QCOMPARE(summary.size(), expected.size());
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        QVERIFY2(summary.at(i).startsWith(expected.at(i)), qPrintable(summary.at(i)));
+    QCOMPARE(run.exitCode, 1);
 }
 
 void tst_CliFleet::aSignalStopsEveryPort()

@@ -1,6 +1,7 @@
 #include "link/SerialBackend.h"
 #include "link/SystemPorts.h"
 #include "link/TcpBackend.h"
+#include "support/SystemPortTerminal.h"
 
 #include <QDeadlineTimer>
 #include <QTcpServer>
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void aLongFirstWaitLooksForAStopBetweenSlices();
     void thePrinterClosingTheConnectionIsALoss_data();
     void thePrinterClosingTheConnectionIsALoss();
+    void autoQueryReadsALateAnswerOnTheSameConnection_data();
+    void autoQueryReadsALateAnswerOnTheSameConnection();
 };
 
 namespace {
@@ -311,6 +314,61 @@ void tst_TcpBackend::thePrinterClosingTheConnectionIsALoss()
     QVERIFY(backend.open(Mode));
     QVERIFY(!backend.lost());
     QVERIFY(printer.accept());
+}
+
+void tst_TcpBackend::autoQueryReadsALateAnswerOnTheSameConnection_data()
+{
+    QTest::addColumn<int>("answerAfterMs");
+    for (const int ms : {0, 150, 600, 900})
+        QTest::addRow("answer after %d ms", ms) << ms;
+}
+
+// Auto Query waits 100 ms and closes the port before it reads the answer. On a network port
+// that close must not drop the connection, or an answer sent after it is lost. The clock is
+// virtual: each event pass of the read's wait follows one slice of it.
+void tst_TcpBackend::autoQueryReadsALateAnswerOnTheSameConnection()
+{
+    QFETCH(int, answerAfterMs);
+    Listener printer;
+    SystemPortTerminal t(printer.address().text());
+    t.core.terminal.input().autoQuery = true;
+    t.core.terminal.input().commandLine = QStringLiteral("[ENQ]<8>");
+    QTcpSocket *far = nullptr;
+    qint64 askedAt = -1;
+    bool answered = false;
+    const auto answer = [&] {
+        answered = far->write("\x06\x08") == 2 && far->waitForBytesWritten(DeadlineMs);
+    };
+    // Auto Query's wait comes once the command is written.
+    t.pacer.onSleep = [&](int) {
+        far = printer.accept();
+        if (!far)
+            return;
+        QByteArray asked;
+        const QDeadlineTimer deadline(DeadlineMs);
+        while (!asked.contains("\x05\x08") && far->waitForReadyRead(deadline.remainingTime()))
+            asked += far->readAll();
+        askedAt = t.pacer.elapsedMs;
+        if (answerAfterMs == 0)
+            answer();
+    };
+    t.pacer.onEvents = [&](int) {
+        if (askedAt < 0 || answered)
+            return;
+        t.pacer.elapsedMs += SerialBackend::WaitSliceMs;
+        if (t.pacer.elapsedMs - askedAt >= answerAfterMs)
+            answer();
+    };
+    t.core.session.SendCommand_Click();
+
+    QVERIFY(answered);
+    QVERIFY2(t.transcript.contains(QLatin1String("**Cover is Closed**")),
+             qPrintable(t.transcript));
+    QVERIFY(!t.transcript.contains(QLatin1String("No Responce")));
+    QVERIFY(!printer.server.hasPendingConnections());
+    // The port is closed as before once the answer has been read.
+    QVERIFY(far->state() == QAbstractSocket::UnconnectedState ||
+            far->waitForDisconnected(DeadlineMs));
 }
 
 QTEST_GUILESS_MAIN(tst_TcpBackend)

@@ -1,5 +1,6 @@
 #include "link/SerialBackend.h"
 #include "link/TcpAddress.h"
+#include "sim/ReceiptFiles.h"
 #include "support/ImageDifference.h"
 #include "support/SimProgram.h"
 
@@ -160,7 +161,8 @@ void tst_SimProgram::writesEachReceiptAsAnImage()
     const QString referencePath = QStringLiteral(TEST_DATA_DIR "/receipts/receipt.png");
     if (qEnvironmentVariableIntValue("CORVANE_UPDATE_REFERENCE"))
         QVERIFY(receipt.save(referencePath));
-    const QImage reference(referencePath);
+    // The file is black and white: the reference is compared as the file would hold it.
+    const QImage reference = ReceiptFiles::fileImage(QImage(referencePath));
     QVERIFY(!reference.isNull());
     QCOMPARE(receipt.size(), reference.size());
     const qsizetype differing = differingPixels(receipt, reference);

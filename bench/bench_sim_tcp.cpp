@@ -1,0 +1,175 @@
+// corvane-sim on a TCP port taking receipts (text, a barcode and a cut each) as fast as it
+// reads them: its peak memory over 200 MB without --receipt-dir and over 0.25 MB with it, the
+// print data per second with receipt files (until the last file is written), the size of a
+// file, and whether zbarimg still reads the barcode in one.
+#include "BenchReport.h"
+#include "ChildRun.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <arpa/inet.h>
+#include <cstdio>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+namespace {
+
+constexpr qint64 Sent = 200'000'000;
+// Print data sent with receipt files: about a hundred receipts.
+constexpr qint64 SentForFiles = 250'000;
+constexpr int Runs = 3;
+constexpr int DeadlineMs = 600000;
+// The writer this one replaced wrote a receipt of this size (608 by 1286 dots) in 214 KB.
+constexpr double FormerFileKb = 214;
+
+QByteArray receipt()
+{
+    QByteArray r = "\x1b@";
+    for (int line = 0; line < 36; ++line)
+        r += QByteArray("Item ") + QByteArray::number(line).rightJustified(3, '0') +
+             " the quick brown fox jumps over the     4.45\n";
+    r += "\x1b" "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02" "501234567890";
+    r += '\0';
+    r += QByteArray("\n\x1b" "a\x00\x1b" "d\x03\x1dV\x01", 10);
+    return r;
+}
+
+bool sendAll(int fd, const QByteArray &data)
+{
+    qsizetype done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done),
+                                 MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+bool answered(int fd)
+{
+    QByteArray got;
+    while (got.size() < 2) {
+        pollfd p{fd, POLLIN, 0};
+        char buffer[16];
+        if (::poll(&p, 1, DeadlineMs) <= 0)
+            return false;
+        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0)
+            return false;
+        got.append(buffer, n);
+    }
+    return true;
+}
+
+struct SimRun
+{
+    double seconds = -1;
+    double peakMb = 0;
+    int files = 0;
+    double fileKb = 0;
+    bool decoded = false;
+};
+
+SimRun feed(const QString &receiptDir)
+{
+    const qint64 size = receiptDir.isEmpty() ? Sent : SentForFiles;
+    QStringList arguments{QStringLiteral("--tcp"), QStringLiteral("0")};
+    if (!receiptDir.isEmpty())
+        arguments << QStringLiteral("--receipt-dir") << receiptDir;
+    QProcess sim;
+    sim.start(QStringLiteral(CORVANE_SIM_PATH), arguments);
+    SimRun r;
+    if (!sim.waitForReadyRead(DeadlineMs))
+        return r;
+    const QList<QByteArray> where = sim.readLine().trimmed().split(':');
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(quint16(where.value(1).toUInt()));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
+        return r;
+    const QByteArray block = receipt().repeated(64);
+    QElapsedTimer clock;
+    clock.start();
+    long peakKb = 0;
+    bool sent = true;
+    for (qint64 done = 0; sent && done < size; done += block.size()) {
+        sent = sendAll(fd, block);
+        if ((done / block.size()) % 64 == 0)
+            peakKb = std::max(peakKb, highWaterKb(pid_t(sim.processId())));
+    }
+    // The answer comes once the printer has taken everything before the query.
+    const bool ok = sent && sendAll(fd, "\x05\x08") && answered(fd);
+    peakKb = std::max(peakKb, highWaterKb(pid_t(sim.processId())));
+    ::close(fd);
+    sim.closeWriteChannel();
+    if (!ok || !sim.waitForFinished(DeadlineMs) || sim.exitCode() != 0)
+        return r;
+    r.seconds = clock.nsecsElapsed() / 1e9;
+    r.peakMb = peakKb / 1024.0;
+    if (receiptDir.isEmpty())
+        return r;
+    const QFileInfoList files = QDir(receiptDir).entryInfoList(QDir::Files, QDir::Name);
+    r.files = int(files.size());
+    qint64 bytes = 0;
+    for (const QFileInfo &file : files)
+        bytes += file.size();
+    r.fileKb = files.isEmpty() ? 0 : bytes / 1024.0 / double(files.size());
+    if (!files.isEmpty()) {
+        QProcess zbar;
+        zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), files.at(1).filePath()});
+        r.decoded = zbar.waitForFinished(DeadlineMs) &&
+                    zbar.readAllStandardOutput().contains("EAN-13:5012345678900");
+    }
+    QDir(receiptDir).removeRecursively();
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    std::vector<double> plainPeak, receiptPeak, speed, size;
+    const double filesMb = SentForFiles / 1e6;
+    bool right = true;
+    bool decoded = true;
+    for (int run = 0; run < Runs; ++run) {
+        const SimRun plain = feed({});
+        const SimRun drawn = feed(dir.filePath(QStringLiteral("receipts")));
+        std::printf("run %d: 200 MB in %.2f s, peak RSS %.1f MB; %.2f MB with receipt files "
+                    "%.2f s, peak RSS %.1f MB, %d files of %.1f KB on average, zbarimg %s\n",
+                    run + 1, plain.seconds, plain.peakMb, filesMb, drawn.seconds, drawn.peakMb,
+                    drawn.files, drawn.fileKb, drawn.decoded ? "reads them" : "FAILED");
+        std::fflush(stdout);
+        right = right && plain.seconds > 0 && drawn.seconds > 0 && drawn.files > 0;
+        decoded = decoded && drawn.decoded;
+        plainPeak.push_back(plain.peakMb);
+        receiptPeak.push_back(drawn.peakMb);
+        speed.push_back(filesMb / drawn.seconds);
+        size.push_back(drawn.fileKb);
+    }
+    bool met = reportFigure("sim TCP 200 MB: peak RSS", median(plainPeak), "MB", Goal::AtMost, 40);
+    met = reportFigure("sim TCP 0.25 MB, receipt files: peak RSS", median(receiptPeak), "MB",
+                       Goal::AtMost, 40) &&
+          met;
+    met = reportFigure("receipt files: print data per second", median(speed), "MB/s",
+                       Goal::AtLeast, 20) &&
+          met;
+    met = reportFigure("receipt file size", median(size), "KB", Goal::AtMost, FormerFileKb / 8) &&
+          met;
+    met = reportFigure("receipt files zbarimg reads", decoded ? 1 : 0, "", Goal::AtLeast, 1) && met;
+    if (!right)
+        std::printf("a run did not end, or wrote no receipt\n");
+    return met && right ? 0 : 1;
+}
