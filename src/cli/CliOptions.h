@@ -36,6 +36,10 @@ struct CliOptions
     QString portsFile;
     // Where each port's transcript goes, one file per port; empty for none.
     QString transcriptDir;
+    // --list-ports: "table" or "plain"; empty when the ports are not listed.
+    QString listPorts;
+    // Where devices are looked for: "/" on a running system.
+    QString root = QStringLiteral("/");
 
     // The job runs on each of several ports, with a summary line per port, rather than on
     // one port with its transcript on standard output.

@@ -44,7 +44,7 @@ QString ListedPort::entry() const
     QString text = description.isEmpty() ? QStringLiteral("Serial port") : description;
     if (!deviceId.isEmpty())
         text = QStringLiteral("printer-class: ") + deviceId;
-    if (!maker.isEmpty() && !text.contains(maker, Qt::CaseInsensitive))
+    if (!maker.isEmpty() && deviceId.isEmpty() && !text.contains(maker, Qt::CaseInsensitive))
         text += QStringLiteral(" - ") + maker;
     if (!serialNumber.isEmpty())
         text += QStringLiteral(", serial ") + serialNumber;

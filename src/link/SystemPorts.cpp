@@ -10,6 +10,8 @@
 #include "link/TcpBackend.h"
 #include "sim/SimLine.h"
 
+#include <QSettings>
+
 
 namespace {
 const QLatin1String SimPort("SIM");
@@ -31,8 +33,12 @@ std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
         return std::make_unique<NullBackend>(QStringLiteral("no port chosen"));
     case PortKind::Sim:
         return std::make_unique<SimBackend>(*m_sim);
-    case PortKind::Network:
-        return std::make_unique<TcpBackend>(*TcpAddress::parse(device));
+    case PortKind::Network: {
+        TcpAddress address = *TcpAddress::parse(device);
+        if (address.error.isEmpty())
+            rememberNetworkPort(device);
+        return std::make_unique<TcpBackend>(std::move(address));
+    }
     case PortKind::Serial:
     case PortKind::PrinterClass:
         break;
@@ -59,14 +65,39 @@ QStringList SystemPorts::ports()
     for (const ListedPort &port : PortLister(m_root).ports())
         list.append(port.entry());
     list.append(SimPort + QLatin1String("\tVirtual Corvane printer"));
-    for (const QString &address : m_networkPorts)
+    for (const QString &address : networkPorts())
         list.append(address + QLatin1String("\tNetwork printer, used before"));
     return list;
 }
 
-void SystemPorts::setNetworkPorts(QStringList addresses)
+namespace {
+
+// Kept in a file of their own beside the terminal's settings, shared by every program.
+QSettings networkPortStore()
 {
-    m_networkPorts = std::move(addresses);
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Terminal"),
+                     QStringLiteral("NetworkPorts"));
+}
+
+const QLatin1String UsedKey("Used");
+constexpr qsizetype MostNetworkPorts = 10;
+
+} // namespace
+
+QStringList SystemPorts::networkPorts()
+{
+    return networkPortStore().value(UsedKey).toStringList();
+}
+
+void SystemPorts::rememberNetworkPort(const QString &address)
+{
+    QSettings store = networkPortStore();
+    QStringList used = store.value(UsedKey).toStringList();
+    if (!used.isEmpty() && used.constFirst() == address)
+        return;
+    used.removeAll(address);
+    used.prepend(address);
+    store.setValue(UsedKey, used.mid(0, MostNetworkPorts));
 }
 
 QString SystemPorts::deviceFor(const QString &portText)

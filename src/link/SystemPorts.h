@@ -22,8 +22,10 @@ public:
     // The device a port text names: a short name ("ttyUSB0"), a full path, or a list entry
     // with its description after the name; empty when it names none.
     static QString deviceFor(const QString &portText);
-    // Network printers used before, offered in the list after the devices.
-    void setNetworkPorts(QStringList addresses);
+    // Network printers used before, newest first, offered in the list after the devices;
+    // each network port a program uses is added.
+    static QStringList networkPorts();
+    static void rememberNetworkPort(const QString &address);
 
     // The one virtual printer behind "SIM"; its state lasts as long as this object.
     VirtualPrinter &virtualPrinter();
@@ -36,5 +38,4 @@ private:
 
     QString m_root;
     std::unique_ptr<SimLine> m_sim;
-    QStringList m_networkPorts;
 };
