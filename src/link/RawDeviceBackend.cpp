@@ -62,12 +62,9 @@ QString RawDeviceBackend::openFailure(int error) const
             .arg(m_path);
     case EACCES:
     case EPERM:
-        return PortPermission::adviceFor(m_path);
+        return PortPermission::adviceFor(m_path, PortKind::PrinterClass);
     case EBUSY:
-        return QStringLiteral("the device %1 is busy: another program has it open; close "
-                              "that program (or stop the printing system's queue for it) and "
-                              "try again")
-            .arg(m_path);
+        return PortPermission::busyAdviceFor(m_path, PortKind::PrinterClass);
     default:
         return QStringLiteral("the device %1 cannot be opened: %2")
             .arg(m_path, QString::fromLocal8Bit(std::strerror(error)));
