@@ -1,5 +1,7 @@
 #include "cli/CliOptions.h"
 
+#include "cli/PortListing.h"
+
 #include <QCommandLineParser>
 #include <QHash>
 
@@ -25,6 +27,8 @@ enum class OptionId {
     PortsFile,
     TranscriptDir,
     Jobs,
+    ListPorts,
+    Root,
     Send,
     GetResponse,
     Break,
@@ -95,6 +99,11 @@ const std::vector<OptionSpec> &optionTable()
             option(Id::Jobs, "jobs", "N",
                    QStringLiteral("run at most N ports at once (as many as the open-file "
                                   "limit allows)")),
+            option(Id::ListPorts, "list-ports", "",
+                   QStringLiteral("list the ports and what each is, then end; "
+                                  "--list-ports=plain gives one port a line")),
+            option(Id::Root, "root", "DIR",
+                   QStringLiteral("look for devices in DIR/dev and DIR/sys (/)")),
             action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
             action(Id::GetResponse, "get-response", "", "Get Response"),
             action(Id::Break, "break", "", "Break"),
@@ -213,6 +222,15 @@ QString applyOption(CliOptions &o, OptionId id, const QString &value)
     case OptionId::PortsFile:
         o.portsFile = value;
         break;
+    case OptionId::ListPorts:
+        if (o.listPorts.isEmpty())
+            o.listPorts = QStringLiteral("table");
+        break;
+    case OptionId::Root:
+        if (value.isEmpty())
+            return QStringLiteral("--root wants a folder");
+        o.root = value;
+        break;
     case OptionId::TranscriptDir:
         if (value.isEmpty())
             return QStringLiteral("--transcript-dir wants a folder");
@@ -277,7 +295,9 @@ std::optional<GivenOption> nextInOrder(const QStringList &arguments, qsizetype &
 
 } // namespace
 
-CliParse parseCliArguments(const QStringList &arguments)
+namespace {
+
+CliParse parseGiven(const QStringList &arguments, const QString &listForm)
 {
     CliParse result;
     QCommandLineParser parser;
@@ -321,7 +341,9 @@ CliParse parseCliArguments(const QStringList &arguments)
         if (!result.error.isEmpty())
             return result;
     }
-    if (options.actions.isEmpty()) {
+    if (!options.listPorts.isEmpty() && !listForm.isEmpty())
+        options.listPorts = listForm;
+    if (options.actions.isEmpty() && options.listPorts.isEmpty()) {
         result.error = QStringLiteral("no action given");
         return result;
     }
@@ -332,6 +354,29 @@ CliParse parseCliArguments(const QStringList &arguments)
     }
     result.options = options;
     return result;
+}
+
+} // namespace
+
+CliParse parseCliArguments(const QStringList &arguments)
+{
+    CliParse result;
+    // The parser knows no option whose value may be left out: --list-ports=FORM is read
+    // here, and the parser sees --list-ports.
+    QString listForm;
+    QStringList given = arguments;
+    for (QString &argument : given) {
+        if (argument.startsWith(QLatin1String("--list-ports="))) {
+            listForm = argument.mid(13);
+            if (!PortListing::formNamed(listForm)) {
+                result.error =
+                    QStringLiteral("--list-ports wants table or plain, not \"%1\"").arg(listForm);
+                return result;
+            }
+            argument = QStringLiteral("--list-ports");
+        }
+    }
+    return parseGiven(given, listForm);
 }
 
 QString cliUsage()

@@ -38,6 +38,10 @@ struct CliOptions
     QString transcriptDir;
     // Ports of a fleet in flight at once; 0 for as many as the process's limits allow.
     int jobs = 0;
+    // --list-ports: "table" or "plain"; empty when the ports are not listed.
+    QString listPorts;
+    // Where devices are looked for: "/" on a running system.
+    QString root = QStringLiteral("/");
 
     // The job runs on each of several ports, with a summary line per port, rather than on
     // one port with its transcript on standard output.

@@ -2,6 +2,8 @@
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
 #include "cli/FleetLimits.h"
+#include "cli/PortListing.h"
+#include "link/SystemPorts.h"
 #include "terminal/FileNames.h"
 
 #include <QCoreApplication>
@@ -54,6 +56,13 @@ int main(int argc, char *argv[])
             QStringLiteral("corvane-cli: ") + parsed.error + QStringLiteral("\n\n") + cliUsage();
         std::fputs(text.toLocal8Bit().constData(), stderr);
         return CliSession::UsageError;
+    }
+    if (!parsed.options->listPorts.isEmpty()) {
+        const auto form = PortListing::formNamed(parsed.options->listPorts);
+        const QString text = PortListing::text(PortLister(parsed.options->root).ports(),
+                                               SystemPorts::networkPorts(), *form);
+        std::fputs(text.toLocal8Bit().constData(), stdout);
+        return CliSession::Success;
     }
     // A job on several ports runs a session per port in threads of its own; each sees a
     // signal through pendingSignal at its next event pass or wait.

@@ -12,6 +12,8 @@ qint16 POSPrinter::OpenPort(QString &Port, const QString &Settings)
     m_openError = ok ? QString() : Port + QStringLiteral(": ") + m_backend->errorText();
     m_held = ok;
     m_everOpened = m_everOpened || ok;
+    if (ok && !m_backend->foundAgainOn().isEmpty())
+        notice(QStringLiteral("found again on ") + m_backend->foundAgainOn());
     noteState();
     return ok ? 1 : 0;
 }
@@ -68,6 +70,8 @@ qint16 POSPrinter::WriteData(const QByteArray &Data, qint64 Count)
     if (chunk.isEmpty())
         return 1;
     m_bytesWritten = qMax<qint64>(0, m_backend->write(chunk));
+    if (m_bytesWritten == 0 && isOpen() && !m_backend->writeRefusal().isEmpty())
+        notice(m_backend->writeRefusal());
     noteState();
     return m_bytesWritten > 0 ? 1 : 0;
 }
@@ -112,8 +116,18 @@ qint16 POSPrinter::SetBreak(qint32 Action, const QString &)
 {
     if (!isOpen() || (Action != 1 && Action != 2))
         return 0;
+    if (const QString refused = m_backend->breakRefusal(); !refused.isEmpty()) {
+        notice(refused);
+        return 0;
+    }
     m_backend->setBreak(Action == 1);
     return 1;
+}
+
+void POSPrinter::notice(const QString &text)
+{
+    if (m_notice)
+        m_notice(text);
 }
 
 void POSPrinter::noteState()

@@ -49,6 +49,14 @@ public:
     // Runs between the slices of a long wait for an answer; true ends the wait at once
     // (the operation is being stopped).
     void setStopCheck(std::function<bool()> check) { m_stopCheck = std::move(check); }
+    // Runs with a notice the port gives in passing: a device found again on another path,
+    // a Break refused, the printer's reason for taking nothing.
+    void setNoticeHandler(std::function<void(const QString &)> handler)
+    {
+        m_notice = std::move(handler);
+    }
+    // What the open device says it is (maker and model), when it says.
+    QString deviceIdentity() const { return m_backend ? m_backend->identity() : QString(); }
     // Runs whenever the port opens, closes or is lost.
     void setStateObserver(std::function<void()> observer) { m_observer = std::move(observer); }
     // The port name and reason of the last failed OpenPort; empty after a good one.
@@ -72,6 +80,7 @@ public:
 
 private:
     void noteState();
+    void notice(const QString &text);
 
     PortProvider &m_ports;
     std::unique_ptr<PortBackend> m_backend;
@@ -85,6 +94,7 @@ private:
     bool m_everOpened = false;
     std::function<void()> m_observer;
     std::function<bool()> m_stopCheck;
+    std::function<void(const QString &)> m_notice;
     // The state last reported to the observer: open, lost, open error.
     bool m_shownOpen = false;
     bool m_shownLost = false;

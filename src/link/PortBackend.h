@@ -41,4 +41,13 @@ public:
     // connection): such a port stays open through the close between a command and the
     // reading of its answer.
     virtual bool losesAnswersWhenClosed() const { return false; }
+    // What the device says it is (maker and model), when it says.
+    virtual QString identity() const { return {}; }
+    // Why the last write took nothing while the line stayed open, when the device says.
+    virtual QString writeRefusal() const { return {}; }
+    // Why a Break is refused; empty when the port takes (or ignores) one.
+    virtual QString breakRefusal() const { return {}; }
+    // The device path a port known by a stable name was found on at the last open, when it
+    // differs from the path before; empty otherwise.
+    virtual QString foundAgainOn() const { return {}; }
 };

@@ -1,6 +1,7 @@
 #include "link/PortSettingsForm.h"
 
 #include "link/POSPrinter.h"
+#include "link/PortKind.h"
 #include "link/PortSettings.h"
 
 #include <array>
@@ -78,6 +79,12 @@ bool PortSettingsForm::isSelected(const Option &option) const
         return QString::number(s.Flow) == value;
     }
     return false;
+}
+
+bool PortSettingsForm::groupApplies(Group group, const QString &boxText)
+{
+    const PortKindTraits &kind = PortKinds::traitsOf(boxText);
+    return group == Group::Flow ? kind.flowControl : kind.lineSettings;
 }
 
 void PortSettingsForm::Option_Click(const Option &option)

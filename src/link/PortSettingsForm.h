@@ -40,6 +40,9 @@ public:
     // Form_Load: the box's text and its list, ending with one empty entry.
     QString portText() const;
     QStringList portList();
+    // Whether a group's buttons mean anything for the port the box names: a printer-class
+    // device or a network printer has no line settings and no flow control.
+    static bool groupApplies(Group group, const QString &boxText);
     // Form_Load: whether the button is selected for the current settings.
     bool isSelected(const Option &option) const;
 

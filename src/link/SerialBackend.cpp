@@ -1,6 +1,7 @@
 #include "link/SerialBackend.h"
 
 #include "link/LineTransfer.h"
+#include "link/PortKind.h"
 #include "link/PortPermission.h"
 #include "link/PortSettings.h"
 
@@ -128,12 +129,12 @@ bool SerialBackend::applyMode(const QString &mode)
 
 QString SerialBackend::devicePath() const
 {
-    return m_device.startsWith(QLatin1Char('/')) ? m_device : QStringLiteral("/dev/") + m_device;
+    return PortKinds::devicePath(m_device);
 }
 
 bool SerialBackend::isPseudoTerminal() const
 {
-    return devicePath().startsWith(QLatin1String("/dev/pts/"));
+    return PortKinds::isPseudoTerminal(devicePath());
 }
 
 void SerialBackend::close()

@@ -1,19 +1,25 @@
 #include "link/SystemPorts.h"
 
+#include "link/FollowingBackend.h"
 #include "link/NullBackend.h"
+#include "link/PortKind.h"
+#include "link/PortLister.h"
+#include "link/RawDeviceBackend.h"
 #include "link/SerialBackend.h"
 #include "link/SimBackend.h"
 #include "link/TcpBackend.h"
 #include "sim/SimLine.h"
 
-#include <QSerialPortInfo>
+#include <QSettings>
+
 
 namespace {
 const QLatin1String SimPort("SIM");
 }
 
-SystemPorts::SystemPorts()
-    : m_sim(std::make_unique<SimLine>())
+SystemPorts::SystemPorts(QString root)
+    : m_root(std::move(root))
+    , m_sim(std::make_unique<SimLine>())
 {
 }
 
@@ -22,41 +28,81 @@ SystemPorts::~SystemPorts() = default;
 std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
 {
     const QString device = deviceFor(portName);
-    if (device.isEmpty() || device == QLatin1String("None"))
+    switch (PortKinds::kindOf(device, m_root)) {
+    case PortKind::None:
         return std::make_unique<NullBackend>(QStringLiteral("no port chosen"));
-    if (device == SimPort)
+    case PortKind::Sim:
         return std::make_unique<SimBackend>(*m_sim);
-    if (std::optional<TcpAddress> address = TcpAddress::parse(device))
-        return std::make_unique<TcpBackend>(std::move(*address));
-    return std::make_unique<SerialBackend>(device);
+    case PortKind::Network: {
+        TcpAddress address = *TcpAddress::parse(device);
+        if (address.error.isEmpty())
+            rememberNetworkPort(device);
+        return std::make_unique<TcpBackend>(std::move(address));
+    }
+    case PortKind::Serial:
+    case PortKind::PrinterClass:
+        break;
+    }
+    // A device chosen by a name that outlives its path is looked for anew at each open.
+    const QString identity = PortLister::identityIn(portName);
+    if (!identity.isEmpty()) {
+        return std::make_unique<FollowingBackend>(
+            identity, PortLister(m_root), [this](const QString &name) { return deviceBackend(name); });
+    }
+    return deviceBackend(device);
+}
+
+std::unique_ptr<PortBackend> SystemPorts::deviceBackend(const QString &name) const
+{
+    if (PortKinds::kindOf(name, m_root) == PortKind::PrinterClass)
+        return std::make_unique<RawDeviceBackend>(PortKinds::devicePath(name));
+    return std::make_unique<SerialBackend>(name);
 }
 
 QStringList SystemPorts::ports()
 {
     QStringList list;
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QString description = info.description();
-        if (description.isEmpty())
-            description = info.manufacturer();
-        if (description.isEmpty())
-            description = QStringLiteral("Serial port");
-        list.append(info.portName() + QLatin1Char('\t') + description);
-    }
+    for (const ListedPort &port : PortLister(m_root).ports())
+        list.append(port.entry());
     list.append(SimPort + QLatin1String("\tVirtual Corvane printer"));
+    for (const QString &address : networkPorts())
+        list.append(address + QLatin1String("\tNetwork printer, used before"));
     return list;
+}
+
+namespace {
+
+// Kept in a file of their own beside the terminal's settings, shared by every program.
+QSettings networkPortStore()
+{
+    return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Terminal"),
+                     QStringLiteral("NetworkPorts"));
+}
+
+const QLatin1String UsedKey("Used");
+constexpr qsizetype MostNetworkPorts = 10;
+
+} // namespace
+
+QStringList SystemPorts::networkPorts()
+{
+    return networkPortStore().value(UsedKey).toStringList();
+}
+
+void SystemPorts::rememberNetworkPort(const QString &address)
+{
+    QSettings store = networkPortStore();
+    QStringList used = store.value(UsedKey).toStringList();
+    if (!used.isEmpty() && used.constFirst() == address)
+        return;
+    used.removeAll(address);
+    used.prepend(address);
+    store.setValue(UsedKey, used.mid(0, MostNetworkPorts));
 }
 
 QString SystemPorts::deviceFor(const QString &portText)
 {
-    // A list entry carries its description after a tab or the four blanks that replace it.
-    QString name = portText;
-    const qsizetype tab = name.indexOf(QLatin1Char('\t'));
-    if (tab >= 0)
-        name.truncate(tab);
-    const qsizetype blanks = name.indexOf(QLatin1String("    "));
-    if (blanks >= 0)
-        name.truncate(blanks);
-    return name.trimmed();
+    return PortKinds::portName(portText);
 }
 
 VirtualPrinter &SystemPorts::virtualPrinter()

@@ -12,7 +12,8 @@ class VirtualPrinter;
 class SystemPorts : public PortProvider
 {
 public:
-    SystemPorts();
+    // Devices are looked for under root: "/" on a running system, a fixture in tests.
+    explicit SystemPorts(QString root = QStringLiteral("/"));
     ~SystemPorts() override;
 
     std::unique_ptr<PortBackend> create(const QString &portName) override;
@@ -21,6 +22,10 @@ public:
     // The device a port text names: a short name ("ttyUSB0"), a full path, or a list entry
     // with its description after the name; empty when it names none.
     static QString deviceFor(const QString &portText);
+    // Network printers used before, newest first, offered in the list after the devices;
+    // each network port a program uses is added.
+    static QStringList networkPorts();
+    static void rememberNetworkPort(const QString &address);
 
     // The one virtual printer behind "SIM"; its state lasts as long as this object.
     VirtualPrinter &virtualPrinter();
@@ -28,5 +33,9 @@ public:
     void setVirtualPrinterOpened(std::function<void()> handler);
 
 private:
+    // The backend for a device name: a tty is a serial line, another character device raw.
+    std::unique_ptr<PortBackend> deviceBackend(const QString &name) const;
+
+    QString m_root;
     std::unique_ptr<SimLine> m_sim;
 };

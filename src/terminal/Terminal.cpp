@@ -1,5 +1,6 @@
 #include "terminal/Terminal.h"
 
+#include "link/PortKind.h"
 #include "link/TcpAddress.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
@@ -19,6 +20,7 @@ Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &t
 {
     m_timer.setHandler([this] { Timer1_Timer(); });
     m_printer.setStateObserver([this] { Q_EMIT portStateChanged(); });
+    m_printer.setNoticeHandler([this](const QString &text) { reportNotice(text); });
     // A close or a signal comes as an event: it gets its pass between the slices of a wait.
     m_printer.setStopCheck([this] {
         m_pacer.doEvents();
@@ -30,6 +32,7 @@ Terminal::~Terminal()
 {
     m_timer.setHandler({});
     m_printer.setStateObserver({});
+    m_printer.setNoticeHandler({});
     m_printer.setStopCheck({});
 }
 
@@ -66,6 +69,7 @@ void Terminal::beginOperation()
     m_cancelled = false;
     m_stopReading = false;
     m_reportedFault.clear();
+    m_reportedNotices.clear();
 }
 
 void Terminal::setReading(bool on)
@@ -84,6 +88,18 @@ void Terminal::reportPortFault()
     m_reportedFault = text;
     Show_Info(QStringLiteral("\r\n** ") + text + QStringLiteral(" **\r\n"));
     Q_EMIT portFault(text);
+}
+
+void Terminal::reportNotice(const QString &text)
+{
+    // Told once an operation: a script's BREAK asks twice, a stalled write many times.
+    if (m_reportedNotices.contains(text))
+        return;
+    m_reportedNotices.append(text);
+    QString shown = text;
+    shown[0] = shown.at(0).toUpper();
+    Show_Info(QStringLiteral("\r\n** %1 (port %2) **\r\n")
+                  .arg(shown, PortKinds::portName(m_printer.currentPort())));
 }
 
 void Terminal::reportAnswerCut()
@@ -111,11 +127,7 @@ void Terminal::DispPort()
 {
     changeControls([this](TerminalControls &c) {
         c.curPort = Settings.IOPort;
-        QStringView name(Settings.IOPort);
-        if (name.startsWith(QLatin1String("/dev/")))
-            name = name.mid(5);
-        const bool serial =
-            name.startsWith(QLatin1String("COM")) || name.startsWith(QLatin1String("tty"));
+        const bool serial = PortKinds::isSerialName(Settings.IOPort);
         if (serial)
             c.curPort += QLatin1Char(' ') + Settings.BaudRate;
         c.breakEnabled = serial;
@@ -249,11 +261,20 @@ QString Terminal::portStateText() const
 
 QString Terminal::statusLine() const
 {
-    // A network printer has no line to shape: its serial settings are not in use.
+    // A network printer or a printer-class device has no line to shape: the serial settings
+    // are not in use, the kind of port is shown instead.
+    const PortKindTraits &kind = PortKinds::traitsOf(Settings.IOPort);
     if (const auto address = TcpAddress::parse(Settings.IOPort);
         address && address->error.isEmpty())
-        return QStringLiteral("Port: %1    Line: network, raw TCP to %2    State: %3")
-            .arg(Settings.IOPort, address->text(), portStateText());
+        return QStringLiteral("Port: %1    Line: %2 to %3    State: %4")
+            .arg(Settings.IOPort, QLatin1String(kind.lineText), address->text(), portStateText());
+    if (kind.kind == PortKind::PrinterClass) {
+        const QString identity = m_printer.deviceIdentity();
+        return QStringLiteral("Port: %1    Line: %2%3    State: %4")
+            .arg(Settings.IOPort, QLatin1String(kind.lineText),
+                 identity.isEmpty() ? QString() : QStringLiteral(", ") + identity,
+                 portStateText());
+    }
     static const char *const flows[] = {"no flow control", "Xon/Xoff", "hardware flow"};
     const QString flow = Settings.Flow >= 0 && Settings.Flow <= 2
                              ? QLatin1String(flows[Settings.Flow])

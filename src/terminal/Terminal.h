@@ -123,6 +123,8 @@ public:
     // Tells the device's fault (its name and cause) on a line of the transcript, once per
     // operation, and announces it with portFault().
     void reportPortFault();
+    // Tells a notice of the port (a device found again, a Break refused) once per operation.
+    void reportNotice(const QString &text);
     // Tells that an answer was cut off by a lost device.
     void reportAnswerCut();
 
@@ -213,4 +215,5 @@ private:
     bool m_stopReading = false;
     bool m_reading = false;
     QString m_reportedFault;
+    QStringList m_reportedNotices;
 };

@@ -273,6 +273,8 @@ void tst_Cli::usageErrorsExitWithTwo_data()
                              << QByteArray("--jobs wants a whole number from 1 to 100000");
     QTest::newRow("stray argument") << QStringList{"--break", "stray"} << QByteArray("stray");
     QTest::newRow("value on a switch") << QStringList{"--break=now"} << QByteArray("--break");
+    QTest::newRow("unknown port list form")
+        << QStringList{"--list-ports=wide"} << QByteArray("--list-ports wants table or plain");
     QTest::newRow("first error wins")
         << QStringList{"--data", "9", "--help"} << QByteArray("--data wants 7 or 8");
 }
@@ -305,9 +307,28 @@ void tst_Cli::helpAndVersion_data()
     QTest::newRow("version") << QStringList{"--version"} << version << false;
     QTest::newRow("version before a bad value")
         << QStringList{"--version", "--parity", "X"} << version << false;
+    // The ports of a fixture: a plain serial port, a USB adapter with a stable name, a
+    // printer-class device with a device ID.
+    const QString root = QStringLiteral(TEST_DATA_DIR "/ports/root");
+    const QByteArray byId("/dev/serial/by-id/usb-Bridgeworks_Serial_Bridge_BW123456-if00-port0");
+    QTest::newRow("port list")
+        << QStringList{"--list-ports", "--root", root}
+        << "PORT          KIND           WHAT IT IS                   SERIAL NUMBER  STABLE NAME\n"
+           "ttyS0         serial         Serial port\n"
+           "ttyUSB0       serial         Serial Bridge - Bridgeworks  BW123456       " + byId + "\n"
+           "/dev/usb/lp0  printer-class  Acme RP-80                   RP80-0042\n"
+           "SIM           virtual        Virtual Corvane printer\n"
+        << false;
+    QTest::newRow("port list, one a line, after an action")
+        << QStringList{"--send", "x", "--root", root, "--list-ports=plain"}
+        << "ttyS0\tSerial port\n"
+           "ttyUSB0\tSerial Bridge - Bridgeworks, serial BW123456\t" + byId + "\n"
+           "/dev/usb/lp0\tprinter-class: Acme RP-80, serial RP80-0042\tUSB serial RP80-0042\n"
+           "SIM\tVirtual Corvane printer\n"
+        << false;
 }
 
-// Neither runs an action: no port is opened, so nothing reaches standard error.
+// None runs an action: no port is opened, so nothing reaches standard error.
 void tst_Cli::helpAndVersion()
 {
     QFETCH(QStringList, arguments);

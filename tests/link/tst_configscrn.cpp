@@ -98,6 +98,8 @@ private Q_SLOTS:
     void captionsFitTheirControls();
     void openingWhileMacroModeHoldsThePortClosesIt();
     void aSecondOpeningBringsTheSameDialogForward();
+    void groupsAPortKindLacksAreGreyed_data();
+    void groupsAPortKindLacksAreGreyed();
 };
 
 void tst_ConfigScrn::listShowsThePortsWithTabsReplaced_data()
@@ -400,6 +402,42 @@ void tst_ConfigScrn::aSecondOpeningBringsTheSameDialogForward()
     // Not loaded again.
     QCOMPARE(avalPorts(second)->currentText(), QStringLiteral("typed"));
     QCOMPARE(items(avalPorts(second)), (QStringList{"COM1", ""}));
+}
+
+void tst_ConfigScrn::groupsAPortKindLacksAreGreyed_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<bool>("lineSettings");
+    QTest::newRow("serial port") << "COM3" << true;
+    QTest::newRow("no port yet") << "None" << true;
+    // /dev/null stands for a printer-class device: a character device that is no tty.
+    QTest::newRow("raw device") << "/dev/null" << false;
+    QTest::newRow("network printer") << "tcp://127.0.0.1:9100" << false;
+}
+
+void tst_ConfigScrn::groupsAPortKindLacksAreGreyed()
+{
+    QFETCH(QString, port);
+    QFETCH(bool, lineSettings);
+    Window w;
+    w.t.terminal.Settings.IOPort = port;
+    ConfigScrn *dialog = w.openSettings();
+    const QStringList frames{"Frame1", "Frame2", "Frame3", "Frame4", "Frame5"};
+    const auto enabledFrames = [dialog, &frames] {
+        QStringList enabled;
+        for (const QString &name : frames) {
+            if (dialog->findChild<QWidget *>(name)->isEnabled())
+                enabled.append(name);
+        }
+        return enabled;
+    };
+    QCOMPARE(enabledFrames(), lineSettings ? frames : QStringList());
+    // Typing another kind of port follows at once; the settings themselves stay.
+    QLineEdit *edit = avalPorts(dialog)->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, lineSettings ? QStringLiteral("/dev/null") : QStringLiteral("ttyS0"));
+    QCOMPARE(enabledFrames(), lineSettings ? QStringList() : frames);
+    QCOMPARE(w.t.terminal.Settings.BaudRate, QStringLiteral("19200"));
 }
 
 QTEST_MAIN(tst_ConfigScrn)

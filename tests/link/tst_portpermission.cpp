@@ -16,6 +16,10 @@ private Q_SLOTS:
     void adviceNamesTheGroupToJoin_data();
     void adviceNamesTheGroupToJoin();
     void adviceForADeviceReadsItsGroup();
+    void aDeviceWithoutAGroupNamesTheUsualOneOfItsKind_data();
+    void aDeviceWithoutAGroupNamesTheUsualOneOfItsKind();
+    void aBusyDeviceNamesWhoHoldsIt_data();
+    void aBusyDeviceNamesWhoHoldsIt();
 };
 
 void tst_PortPermission::groupIsReadFromTheDeviceFile()
@@ -60,6 +64,57 @@ void tst_PortPermission::adviceForADeviceReadsItsGroup()
 {
     QCOMPARE(PortPermission::adviceFor(Fixture),
              PortPermission::advice(Fixture, QFileInfo(Fixture).group()));
+}
+
+void tst_PortPermission::aDeviceWithoutAGroupNamesTheUsualOneOfItsKind_data()
+{
+    QTest::addColumn<PortKind>("kind");
+    QTest::addColumn<QString>("group");
+    QTest::newRow("tty") << PortKind::Serial << "dialout";
+    QTest::newRow("printer-class") << PortKind::PrinterClass << "lp";
+}
+
+void tst_PortPermission::aDeviceWithoutAGroupNamesTheUsualOneOfItsKind()
+{
+    QFETCH(PortKind, kind);
+    QFETCH(QString, group);
+    const QString advice =
+        PortPermission::advice(QStringLiteral("/dev/usb/lp0"), QStringLiteral("root"), kind);
+    QVERIFY2(advice.contains(QStringLiteral("a group such as %1,").arg(group)), qPrintable(advice));
+    QCOMPARE(PortPermission::usualGroup(kind), group);
+}
+
+void tst_PortPermission::aBusyDeviceNamesWhoHoldsIt_data()
+{
+    QTest::addColumn<QString>("device");
+    QTest::addColumn<PortKind>("kind");
+    QTest::addColumn<QString>("advice");
+    const QString busy = QStringLiteral("the device %1 is busy: another program has it open");
+    QTest::newRow("printer held by a printing system's backend")
+        << "/dev/usb/lp0" << PortKind::PrinterClass
+        << busy.arg("/dev/usb/lp0") +
+               " (usb (process 4242)); a printing system (cupsd, usb) is running and holds a "
+               "printer it has a queue for: disable that queue, or remove the printer from "
+               "it, and try again";
+    QTest::newRow("tty held by a shell")
+        << "/dev/ttyS0" << PortKind::Serial
+        << busy.arg("/dev/ttyS0") + " (bash (process 100)); close that program and try again";
+    QTest::newRow("holder not seen") << "/dev/ttyUSB0" << PortKind::Serial
+                                     << busy.arg("/dev/ttyUSB0") + "; close that program and try again";
+}
+
+void tst_PortPermission::aBusyDeviceNamesWhoHoldsIt()
+{
+    QFETCH(QString, device);
+    QFETCH(PortKind, kind);
+    QFETCH(QString, advice);
+    const QString root = QStringLiteral(TEST_DATA_DIR "/ports/root");
+    QStringList printing = PortPermission::printingSystems(root);
+    printing.sort();
+    QCOMPARE(printing, (QStringList{"cupsd", "usb"}));
+    QCOMPARE(PortPermission::busyAdvice(device, kind, PortPermission::holdersOf(device, root),
+                                        printing),
+             advice);
 }
 
 QTEST_GUILESS_MAIN(tst_PortPermission)

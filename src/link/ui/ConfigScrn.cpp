@@ -6,6 +6,8 @@
 #include "widgets/Twips.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -121,6 +123,12 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
             [this] { m_form.AvalPorts_Click(AvalPorts->currentText()); });
     connect(OKButton, &QPushButton::clicked, this, &ConfigScrn::OKButton_Click);
     connect(CancelButton, &QPushButton::clicked, this, &QDialog::reject);
+    connect(AvalPorts, &QComboBox::editTextChanged, this, &ConfigScrn::showGroupsFor);
+    // Devices appear and vanish in /dev (and /dev/usb, /dev/serial/by-id) as they are
+    // plugged in and out.
+    m_devices = new QFileSystemWatcher(this);
+    watchDeviceFolders();
+    connect(m_devices, &QFileSystemWatcher::directoryChanged, this, &ConfigScrn::refreshPorts);
 
     Form_Load();
     OKButton->setFocus(Qt::OtherFocusReason);
@@ -133,9 +141,52 @@ void ConfigScrn::Form_Load()
     // that puts its text into the box.
     AvalPorts->setCurrentIndex(-1);
     AvalPorts->setEditText(m_form.portText());
+    showGroupsFor(m_form.portText());
     for (QRadioButton *button : findChildren<QRadioButton *>()) {
         if (const auto *option = PortSettingsForm::option(button->objectName()))
             button->setChecked(m_form.isSelected(*option));
+    }
+}
+
+void ConfigScrn::showGroupsFor(const QString &boxText)
+{
+    static constexpr std::pair<const char *, PortSettingsForm::Group> groups[] = {
+        {"Frame1", PortSettingsForm::Group::BaudRate},
+        {"Frame4", PortSettingsForm::Group::Parity},
+        {"Frame2", PortSettingsForm::Group::Bits},
+        {"Frame3", PortSettingsForm::Group::StopBits},
+        {"Frame5", PortSettingsForm::Group::Flow},
+    };
+    for (const auto &[frame, group] : groups) {
+        if (auto *box = findChild<QGroupBox *>(QLatin1StringView(frame)))
+            box->setEnabled(PortSettingsForm::groupApplies(group, boxText));
+    }
+}
+
+void ConfigScrn::refreshPorts()
+{
+    const QStringList list = m_form.portList();
+    QStringList shown;
+    for (int i = 0; i < AvalPorts->count(); ++i)
+        shown.append(AvalPorts->itemText(i));
+    if (list == shown)
+        return;
+    const QString text = AvalPorts->currentText();
+    const QSignalBlocker block(AvalPorts);
+    AvalPorts->clear();
+    AvalPorts->addItems(list);
+    AvalPorts->setCurrentIndex(-1);
+    AvalPorts->setEditText(text);
+    watchDeviceFolders();
+}
+
+void ConfigScrn::watchDeviceFolders()
+{
+    // The folders below /dev come and go too (/dev/usb with the first printer-class device).
+    for (const char *name : {"/dev", "/dev/usb", "/dev/serial/by-id"}) {
+        const QString folder = QLatin1String(name);
+        if (QFileInfo(folder).isDir() && !m_devices->directories().contains(folder))
+            m_devices->addPath(folder);
     }
 }
 

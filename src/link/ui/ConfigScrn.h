@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QFileSystemWatcher;
 class QPushButton;
 class Terminal;
 
@@ -23,9 +24,15 @@ public:
 private:
     void Form_Load();
     void OKButton_Click();
+    // Greys the option groups that mean nothing for the port in the box.
+    void showGroupsFor(const QString &boxText);
+    // Fills the list anew when devices come or go, keeping what the box holds.
+    void refreshPorts();
+    void watchDeviceFolders();
 
     PortSettingsForm m_form;
     QComboBox *AvalPorts = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
+    QFileSystemWatcher *m_devices = nullptr;
 };

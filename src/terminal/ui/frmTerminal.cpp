@@ -4,6 +4,7 @@
 #include "about/PathSystemKeys.h"
 #include "about/ui/DesktopDocumentOpener.h"
 #include "about/ui/frmAbout.h"
+#include "link/PortKind.h"
 #include "link/SystemPorts.h"
 #include "link/ui/ConfigScrn.h"
 #include "macros/MacroSession.h"
@@ -339,8 +340,7 @@ void frmTerminal::showControls()
     MCloseLog->setEnabled(c.logOpen);
     setHistory(SendInfo, c.commandHistory, c.commandLine);
     setHistory(FileNameTextBox, c.scriptHistory, c.fileName);
-    MVirtualPrinter->setEnabled(SystemPorts::deviceFor(m_terminal.Settings.IOPort) ==
-                                QLatin1String("SIM"));
+    MVirtualPrinter->setEnabled(PortKinds::kindOf(m_terminal.Settings.IOPort) == PortKind::Sim);
     showStatus();
 }
 
