@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 class Terminal;
 
@@ -26,6 +27,7 @@ private:
 
     PortSettingsForm m_form;
     QComboBox *AvalPorts = nullptr;
+    QLabel *PortLabel = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
 };
