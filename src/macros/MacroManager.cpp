@@ -81,13 +81,15 @@ void MacroManager::MacroDel_Click()
 {
     const QString macro = m_controls.macroName;
     const bool listed = !listedStore(m_controls.macroStatus, macro).isNull();
-    if (!send(MacroProtocol::macroCommand('d', name())))
+    const bool sent = send(MacroProtocol::macroCommand('d', name()));
+    if (stopped())
         return;
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(1000);
     Refresh_Status();
     m_terminal.pacer().doEvents();
-    if (stopped())
+    // Told only from a listing read after the command reached the printer.
+    if (!sent || stopped() || !m_notSent.isEmpty())
         return;
     const QChar store = listedStore(m_controls.macroStatus, macro);
     if (store == QLatin1Char('E'))
