@@ -63,9 +63,9 @@ int main(int argc, char *argv[])
     RealPacer pacer;
     QtIdleTimer timer;
     CoreWiring core(ports, op, pacer, timer);
-    // A close request reaches the window during a script's WAIT or PAUSE.
-    pacer.interrupted = [&core] { return core.session.cancelled(); };
     frmTerminal window(core.session);
+    // A close request or Stop reaches the window during a script's WAIT or PAUSE.
+    window.attachPacer(pacer);
     op.setParentWindow(&window);
     VirtualPrinterWindow::showOnFirstOpen(ports, &window, &op);
     QObject::connect(

@@ -27,6 +27,7 @@ void MacroManager::Form_Load()
         c.silent = true;
     });
     m_notSent.clear();
+    m_told.clear();
     m_terminal.discardPending();
     showMessageLine();
     const bool extStore = m_terminal.HasExtStore;
@@ -66,18 +67,41 @@ bool MacroManager::stopped() const
 
 void MacroManager::MacroPlay_Click()
 {
-    send(MacroProtocol::macroCommand('r', name()));
+    const QString macro = m_controls.macroName;
+    const bool listed = !listedStore(m_controls.macroStatus, macro).isNull();
+    if (!send(MacroProtocol::macroCommand('r', name())))
+        return;
+    tell(listed ? QStringLiteral("Played \"%1\".").arg(macro)
+                : QStringLiteral("Sent Play \"%1\", which the listing does not show: "
+                                 "the printer plays nothing.")
+                      .arg(macro));
 }
 
 void MacroManager::MacroDel_Click()
 {
-    send(MacroProtocol::macroCommand('d', name()));
+    const QString macro = m_controls.macroName;
+    const bool listed = !listedStore(m_controls.macroStatus, macro).isNull();
+    const bool sent = send(MacroProtocol::macroCommand('d', name()));
     if (stopped())
         return;
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(1000);
     Refresh_Status();
     m_terminal.pacer().doEvents();
+    // Told only from a listing read after the command reached the printer.
+    if (!sent || stopped() || !m_notSent.isEmpty())
+        return;
+    const QChar store = listedStore(m_controls.macroStatus, macro);
+    if (store == QLatin1Char('E'))
+        tell(QStringLiteral("\"%1\" is in the Extended Store, which Remove does not reach: "
+                            "Clear empties the Extended Store.")
+                 .arg(macro));
+    else if (!store.isNull())
+        tell(QStringLiteral("\"%1\" is still listed: the printer did not remove it.").arg(macro));
+    else if (listed)
+        tell(QStringLiteral("Removed \"%1\".").arg(macro));
+    else
+        tell(QStringLiteral("No macro \"%1\" to remove.").arg(macro));
 }
 
 void MacroManager::MacroRecord_Click()
@@ -122,8 +146,10 @@ void MacroManager::MacroQuery_Click()
 
 void MacroManager::Clearext_Click()
 {
-    if (!confirmExtendedStore(QStringLiteral("This will clear all Extended Store information")))
+    if (!confirmExtendedStore(QStringLiteral("This will clear all Extended Store information"))) {
+        tell(QStringLiteral("Clear cancelled: nothing was sent."));
         return;
+    }
     m_terminal.writeHeld(MacroProtocol::macroCommand('f', QByteArrayLiteral("EXT")),
                          Terminal::HeldWrite::Direct);
     if (stopped())
@@ -131,17 +157,21 @@ void MacroManager::Clearext_Click()
     m_terminal.pacer().doEvents();
     m_terminal.pacer().sleep(2000);
     MacroQuery_Click();
+    tell(QStringLiteral("Cleared the Extended Store."));
 }
 
 void MacroManager::Transfer_Click()
 {
-    if (!confirmExtendedStore(QStringLiteral("This will transfer User Store to Extended Store")))
+    if (!confirmExtendedStore(QStringLiteral("This will transfer User Store to Extended Store"))) {
+        tell(QStringLiteral("Transfer cancelled: nothing was sent."));
         return;
+    }
     m_terminal.writeHeld(MacroProtocol::macroCommand('t', {}), Terminal::HeldWrite::Direct);
     if (stopped())
         return;
     m_terminal.pacer().sleep(2000);
     MacroQuery_Click();
+    tell(QStringLiteral("Transferred the User Store to the Extended Store."));
 }
 
 void MacroManager::Helpme_Click()
@@ -165,6 +195,8 @@ QByteArray MacroManager::name() const
 bool MacroManager::send(const QByteArray &bytes)
 {
     Terminal &t = m_terminal;
+    // Each command is news of its own: what the one before did is no longer shown.
+    m_told.clear();
     const bool sent = t.writeHeld(bytes, Terminal::HeldWrite::SendInfo);
     // Send_Info drops the bytes silently when the port is released or closed; the operator
     // is told here. A device that is gone has been asked about, and is named.
@@ -174,7 +206,7 @@ bool MacroManager::send(const QByteArray &bytes)
     else if (!sent && t.printer().deviceUnavailable())
         m_notSent = QStringLiteral("Not sent: ") + t.printer().faultText();
     else if (!t.printer().isOpen())
-        m_notSent = QStringLiteral("Not sent: the port was closed (a Get Response closes it). "
+        m_notSent = QStringLiteral("Not sent: the port was closed. "
                                    "Close this window and choose Macros > Program again.");
     else
         m_notSent.clear();
@@ -190,10 +222,45 @@ void MacroManager::showMessageLine()
                    ? QStringLiteral("The printer is recording.")
                    : QStringLiteral("The printer is recording \"%1\".").arg(m_recordingName);
     }
-    if (!m_notSent.isEmpty())
-        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + m_notSent;
+    const QString &news = m_notSent.isEmpty() ? m_told : m_notSent;
+    if (!news.isEmpty())
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + news;
     if (line != m_controls.messageLine)
         changeControls([&line](MacroControls &c) { c.messageLine = line; });
+}
+
+void MacroManager::tell(const QString &text)
+{
+    m_told = text;
+    showMessageLine();
+}
+
+QString MacroManager::listedName(const QString &line)
+{
+    // Size and store letter, then the name, which may hold blanks.
+    const QString trimmed = line.trimmed();
+    qsizetype at = 0;
+    for (int field = 0; field < 2; ++field) {
+        while (at < trimmed.size() && !trimmed.at(at).isSpace())
+            ++at;
+        while (at < trimmed.size() && trimmed.at(at).isSpace())
+            ++at;
+    }
+    return trimmed.mid(at);
+}
+
+QChar MacroManager::listedStore(const QString &listing, const QString &name)
+{
+    for (const QString &line : listing.split(QLatin1Char('\n'))) {
+        const QString listed = listedName(line);
+        if (!listed.isEmpty() && listed == name) {
+            const QString trimmed = line.trimmed();
+            const qsizetype blank = trimmed.indexOf(QLatin1Char(' '));
+            const QString store = trimmed.mid(blank).trimmed();
+            return store.isEmpty() ? QChar() : store.at(0);
+        }
+    }
+    return {};
 }
 
 void MacroManager::showListing(const QByteArray &answer)

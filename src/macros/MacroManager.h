@@ -18,8 +18,8 @@ struct MacroControls
     QString macroStatus;
     QString recordCaption = QStringLiteral("Record");
     bool extStoreEnabled = false;
-    // One line under the buttons: whether the printer is recording, and why the last
-    // command did not reach it. Empty when there is nothing to say.
+    // One line under the buttons: whether the printer is recording, why the last command
+    // did not reach it, or what the last button did. Empty when there is nothing to say.
     QString messageLine;
 };
 
@@ -62,6 +62,11 @@ public:
     void Helpme_Click();
     void OKButton_Click();
 
+    // The name in a line of the listing ("6      U      Demo"), empty for a line without one.
+    static QString listedName(const QString &line);
+    // The store letter ('U', 'E') of name in a listing; a null character when not listed.
+    static QChar listedStore(const QString &listing, const QString &name);
+
 Q_SIGNALS:
     void controlsChanged();
     // Form_Load has run: the window is to be shown.
@@ -87,6 +92,8 @@ private:
     // the message line) when the bytes could not reach the printer.
     bool send(const QByteArray &bytes);
     void showMessageLine();
+    // What the last button did or why it did nothing, for the message line.
+    void tell(const QString &text);
     void showListing(const QByteArray &answer);
     bool confirmExtendedStore(const QString &text);
 
@@ -99,4 +106,5 @@ private:
     bool m_printerRecording = false;
     QString m_recordingName;
     QString m_notSent;
+    QString m_told;
 };

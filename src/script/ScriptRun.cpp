@@ -233,9 +233,11 @@ void ScriptRun::finish()
     if (!t.operationCancelled())
         sendPending();
     m_file->close();
-    t.changeControls([](TerminalControls &c) {
+    // Get Response stays disabled while macro mode holds the port.
+    const bool getresp = !t.MacroMode;
+    t.changeControls([getresp](TerminalControls &c) {
         c.sendCommandEnabled = true;
-        c.getrespEnabled = true;
+        c.getrespEnabled = getresp;
     });
     Q_EMIT t.focusInteractive();
 }

@@ -63,6 +63,8 @@ void ScriptRunner::LoopButton_Click()
     if (t.commands().sending())
         return;
     t.LoopActive = true;
+    // Break ends the cycle on any port; afterwards it is what the port allows again.
+    const bool breakWas = t.controls().breakEnabled;
     t.changeControls([](TerminalControls &c) { c.breakEnabled = true; });
     while (t.LoopActive && !t.operationCancelled()) {
         t.commands().SendCommand_Click();
@@ -75,6 +77,7 @@ void ScriptRunner::LoopButton_Click()
         t.responses().Getresp_Click();
     }
     t.LoopActive = false;
+    t.changeControls([breakWas](TerminalControls &c) { c.breakEnabled = breakWas; });
 }
 
 void ScriptRunner::Run_Script(const QString &FileName)

@@ -19,17 +19,21 @@ Session::Session(Terminal &terminal)
 
 Session::~Session() = default;
 
-template<typename Run> bool Session::run(Run operation)
+template<typename Operation> bool Session::run(Operation operation, Kind kind)
 {
     if (m_busy)
         return false;
     m_busy = true;
+    m_running = kind;
     m_terminal.beginOperation();
     Q_EMIT busyChanged(true);
     operation();
+    if (m_terminal.stopRequested())
+        m_terminal.Show_Info(stoppedText());
     // The program now waits for the operator: the log holds everything shown.
     m_terminal.writeBufferedLog();
     m_busy = false;
+    m_running = Kind::Other;
     Q_EMIT busyChanged(false);
     return true;
 }
@@ -37,6 +41,26 @@ template<typename Run> bool Session::run(Run operation)
 bool Session::breakAccepted() const
 {
     return !m_busy || m_terminal.LoopActive || m_terminal.reading();
+}
+
+bool Session::stoppable() const
+{
+    return m_busy && m_running == Kind::Run && !m_terminal.operationCancelled();
+}
+
+bool Session::stop()
+{
+    if (!stoppable())
+        return false;
+    m_terminal.requestStop();
+    // The Stop control greys until the run has ended.
+    m_terminal.changeControls([](TerminalControls &) {});
+    return true;
+}
+
+QString Session::stoppedText()
+{
+    return QStringLiteral("\r\n** Stopped by the operator **\r\n");
 }
 
 void Session::cancel()
@@ -69,12 +93,12 @@ bool Session::Getresp_Click()
 
 bool Session::SendScript_Click()
 {
-    return run([this] { m_scripts->SendScript_Click(); });
+    return run([this] { m_scripts->SendScript_Click(); }, Kind::Run);
 }
 
 bool Session::LoopButton_Click()
 {
-    return run([this] { m_scripts->LoopButton_Click(); });
+    return run([this] { m_scripts->LoopButton_Click(); }, Kind::Run);
 }
 
 bool Session::DoBreak_Click()

@@ -32,6 +32,8 @@ public:
     bool busy() const { return m_busy; }
     // True while the Loop button's cycle runs: Break is then still accepted.
     bool breakAccepted() const;
+    // True while a script, a print file or the Loop cycle runs: Stop can end it.
+    bool stoppable() const;
 
     // The operations that wait; each returns false, having done nothing, while another runs.
     bool SendCommand_Click();
@@ -57,6 +59,12 @@ public:
     // Escape and the Break button: end a Get Response whose answer keeps coming, keeping
     // what it showed. False, having done nothing, when no answer is streaming in.
     bool stopReading();
+    // The Stop button, Escape and the pause window's Stop: ends the running script, print
+    // file or Loop at its next packet, wait or pause second, keeping what it showed; the
+    // transcript then says it was stopped. False, having done nothing, when none runs.
+    bool stop();
+    // What the transcript says after a run that was stopped.
+    static QString stoppedText();
 
     // Always accepted.
     void Indata_KeyPress(quint8 KeyAscii);
@@ -68,11 +76,13 @@ Q_SIGNALS:
     void busyChanged(bool busy);
 
 private:
-    template<typename Run> bool run(Run operation);
+    enum class Kind { Other, Run };
+    template<typename Operation> bool run(Operation operation, Kind kind = Kind::Other);
 
     Terminal &m_terminal;
     std::unique_ptr<HelpDocuments> m_help;
     std::unique_ptr<ScriptRunner> m_scripts;
     std::unique_ptr<MacroSession> m_macros;
     bool m_busy = false;
+    Kind m_running = Kind::Other;
 };

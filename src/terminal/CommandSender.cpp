@@ -72,7 +72,9 @@ void CommandSender::SendCommand_Click()
     }
     if (t.input().autoQuery && !t.operationCancelled()) {
         t.pacer().sleep(100);
-        t.printer().ClosePortBeforeAnswer();
+        // The answer is read on a fresh open, except on the port macro mode holds.
+        if (!t.MacroMode)
+            t.printer().ClosePortBeforeAnswer();
         t.responses().Getresp_Click();
     }
     Q_EMIT t.focusInteractive();

@@ -33,6 +33,8 @@ public:
                            Icon icon = Icon::None, const QString &title = {}) = 0;
     // The chosen path, or nullopt when the operator cancels.
     virtual std::optional<QString> openFile(const FileRequest &request) = 0;
+    // Which filter of the last file dialog was chosen when it closed, counted from 0.
+    virtual int chosenFilter() const { return 0; }
 };
 
 inline const QString &applicationTitle()

@@ -1,8 +1,12 @@
 #include "terminal/Pacer.h"
 
+#include "terminal/InputHold.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 qint64 monotonicNs()
@@ -43,16 +47,21 @@ void RealPacer::sleep(int ms)
     // A short sleep stays a plain one: the answer that arrives during Auto Query's wait
     // must stay in the device until the port is closed and opened again to read it.
     const bool withEvents = ms >= EventfulSleepMs;
+    // The window system sends its close request as input: it is let through with the
+    // events the hold accepts, the rest of the input comes after the sleep.
+    std::unique_ptr<InputHold> hold;
+    if (withEvents)
+        hold = std::make_unique<InputHold>(reachableDuringSleep);
     QElapsedTimer clock;
     clock.start();
     for (;;) {
+        if (withEvents)
+            QCoreApplication::processEvents();
         if (interrupted())
             return;
         const qint64 left = ms - clock.elapsed();
         if (left <= 0)
             return;
         QThread::msleep(static_cast<unsigned long>(qMin<qint64>(left, SliceMs)));
-        if (withEvents)
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }

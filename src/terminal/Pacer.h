@@ -4,6 +4,9 @@
 
 #include <functional>
 
+class QEvent;
+class QObject;
+
 // Time as the terminal sees it: event passes, blocking sleeps and the clock. The real one
 // runs the event loop and sleeps; tests record the calls and advance a virtual clock.
 class Pacer
@@ -31,13 +34,15 @@ public:
 
     void doEvents() override;
     // With interrupted set, sleeps in slices and ends early once interrupted() is true;
-    // between the slices of a long sleep the events that are not the operator's input run
-    // (a close request, a timer). Clicks and keys still wait for the sleep to end.
+    // between the slices of a long sleep the events run (a close request, a timer), but of
+    // the operator's input only what reachableDuringSleep accepts (Stop, the menus): other
+    // clicks and keys wait for the sleep to end.
     void sleep(int ms) override;
     QDateTime now() override { return QDateTime::currentDateTime(); }
     qint64 elapsedMs() override;
 
     std::function<bool()> interrupted;
+    std::function<bool(QObject *receiver, QEvent *event)> reachableDuringSleep;
 
 private:
     // Far enough in the past that the first call always runs its pass.

@@ -10,7 +10,10 @@ void ResponseReader::Getresp_Click()
     POSPrinter &printer = t.printer();
     // Only the first two bytes decide the status message, so only they are kept.
     QByteArray answerStart;
-    t.preparePort();
+    // Macro mode holds its port open across the read: the printer may be recording.
+    const bool held = t.MacroMode;
+    if (!held)
+        t.preparePort();
     const bool wasOpen = printer.isOpen();
     // A slow printer gets a second for its first byte. After that each pass takes whatever
     // the port holds, waiting at most 10 ms for it: a quiet 10 ms ends the answer. Reading
@@ -54,6 +57,7 @@ void ResponseReader::Getresp_Click()
     if (t.reading())
         t.setReading(false);
     Q_EMIT t.focusInteractive();
-    printer.ClosePort();
+    if (!held)
+        printer.ClosePort();
     t.releasePort();
 }

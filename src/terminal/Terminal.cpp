@@ -1,6 +1,7 @@
 #include "terminal/Terminal.h"
 
 #include "link/PortKind.h"
+#include "link/SystemPorts.h"
 #include "link/TcpAddress.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
@@ -50,23 +51,26 @@ void Terminal::preparePort()
     m_printer.SetFlowControl(Settings.Flow);
     if (m_printer.deviceUnavailable())
         reportPortFault();
+    else if (m_printer.isOpen())
+        m_reportedFault.clear(); // the device is back: its next loss is news again
 }
 
 bool Terminal::reconnect()
 {
     m_printer.OpenPort(Settings.IOPort, Settings.ModeString());
     m_printer.SetFlowControl(Settings.Flow);
-    if (!m_printer.isOpen()) {
-        // A new cause (the device still missing) is told again.
-        m_reportedFault.clear();
+    // A new cause (the device still missing) is told again, and so is a new loss once the
+    // device is back.
+    m_reportedFault.clear();
+    if (!m_printer.isOpen())
         reportPortFault();
-    }
     return m_printer.isOpen();
 }
 
 void Terminal::beginOperation()
 {
     m_cancelled = false;
+    m_stopRequested = false;
     m_stopReading = false;
     m_reportedFault.clear();
     m_reportedNotices.clear();
@@ -153,11 +157,25 @@ void Terminal::Send_Info(const QByteArray &Info, qint64 Lng)
         m_printer.WriteData(Info, Lng);
 }
 
+bool Terminal::noPortChosen() const
+{
+    const QString device = SystemPorts::deviceFor(Settings.IOPort);
+    return device.isEmpty() || device == QLatin1String("None");
+}
+
 bool Terminal::askOutputAgain()
 {
-    const bool gone = m_printer.deviceUnavailable();
-    if (gone)
+    // Without a port chosen nothing can go out either: the transcript says why, and Cancel
+    // ends the operation as for a device that is gone.
+    const bool noPort = noPortChosen() && !m_printer.isOpen();
+    const bool gone = m_printer.deviceUnavailable() || noPort;
+    if (noPort && m_reportedFault != noPortText()) {
+        m_reportedFault = noPortText();
+        Show_Info(QStringLiteral("\r\n** ") + noPortText() + QStringLiteral(" **\r\n"));
+        Q_EMIT portFault(noPortText());
+    } else if (gone) {
         reportPortFault();
+    }
     const auto answer =
         m_operator.message(QStringLiteral("Unable to output data. Press OK to continue."),
                            Operator::Buttons::OkCancel);
@@ -231,10 +249,19 @@ void Terminal::discardPending()
     m_printer.SetTimeouts(10, 10);
 }
 
+QString Terminal::noPortText()
+{
+    return QStringLiteral("No port chosen: choose one in Port > Settings");
+}
+
 PortState Terminal::portState() const
 {
     if (m_printer.isOpen())
         return PortState::Open;
+    // A port chosen since the last open has not been tried yet: what the old one did is
+    // no longer its state.
+    if (m_printer.currentPort() != Settings.IOPort)
+        return PortState::Closed;
     if (m_printer.isLost() || !m_printer.lastOpenError().isEmpty())
         return PortState::Lost;
     return m_printer.everOpened() ? PortState::IdleReleased : PortState::Closed;
@@ -242,6 +269,8 @@ PortState Terminal::portState() const
 
 QString Terminal::portStateText() const
 {
+    if (noPortChosen() && !m_printer.isOpen())
+        return QStringLiteral("no port chosen");
     switch (portState()) {
     case PortState::Open:
         return MacroMode ? QStringLiteral("open (macro mode)") : QStringLiteral("open");
@@ -261,6 +290,8 @@ QString Terminal::portStateText() const
 
 QString Terminal::statusLine() const
 {
+    if (noPortChosen() && !m_printer.isOpen())
+        return noPortText() + QStringLiteral(" (SIM is the built-in virtual printer)");
     // A network printer or a printer-class device has no line to shape: the serial settings
     // are not in use, the kind of port is shown instead.
     const PortKindTraits &kind = PortKinds::traitsOf(Settings.IOPort);

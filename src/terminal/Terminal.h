@@ -113,6 +113,14 @@ public:
     // signal came, or the operator gave up on a device that is gone.
     void cancelOperation() { m_cancelled = true; }
     bool operationCancelled() const { return m_cancelled; }
+    // The operator's Stop: ends the running operation as a cancel does, and is remembered
+    // so that the transcript can say the run was stopped.
+    void requestStop()
+    {
+        m_stopRequested = true;
+        m_cancelled = true;
+    }
+    bool stopRequested() const { return m_stopRequested; }
     // Ends a Get Response that is reading, keeping what it has shown.
     void stopReading() { m_stopReading = true; }
     bool readingStopped() const { return m_stopReading || m_cancelled; }
@@ -137,6 +145,10 @@ public:
     // reopened if the device was gone: the caller goes on with what was not taken. False on
     // Cancel (or a close meanwhile); for a device that is gone, Cancel ends the operation.
     bool askOutputAgain();
+    // True while the port box names no port ("None" or nothing).
+    bool noPortChosen() const;
+    // What the transcript and the status bar say then.
+    static QString noPortText();
     // How the macro manager's commands reach the port macro mode holds.
     enum class HeldWrite { SendInfo, Direct };
     // Writes all of bytes through Send_Info (or straight to the control). A device that is
@@ -212,6 +224,7 @@ private:
     qint64 m_logBufferedSince = 0;
     bool m_writingLog = false;
     bool m_cancelled = false;
+    bool m_stopRequested = false;
     bool m_stopReading = false;
     bool m_reading = false;
     QString m_reportedFault;

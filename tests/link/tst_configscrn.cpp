@@ -4,6 +4,7 @@
 #include "widgets/FitFont.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +95,7 @@ private Q_SLOTS:
     void everyButtonWritesItsValueAtOnce();
     void cancelKeepsWhatClicksSet_data();
     void cancelKeepsWhatClicksSet();
-    void tabOrderFollowsTheDesign();
+    void tabGoesInReadingOrderFromThePortBox();
     void captionsFitTheirControls();
     void openingWhileMacroModeHoldsThePortClosesIt();
     void aSecondOpeningBringsTheSameDialogForward();
@@ -323,22 +324,27 @@ void tst_ConfigScrn::cancelKeepsWhatClicksSet()
     QVERIFY(w.t.terminal.Settings.ModeString().contains(QLatin1String("parity=E")));
 }
 
-void tst_ConfigScrn::tabOrderFollowsTheDesign()
+void tst_ConfigScrn::tabGoesInReadingOrderFromThePortBox()
 {
     Window w;
+    w.window.show();
     ConfigScrn *dialog = w.openSettings();
-    const QStringList expected = {"OKButton",  "CancelButton", "Baud24",  "Baud48",    "Baud96",
-                                  "Data7",     "Data8",        "Stop1",   "Stop2",     "NoParity",
-                                  "OddParity", "EvenParity",   "XonFlow", "Hardware",  "NoFlow",
-                                  "Baud192",   "Baud384",      "Baud576", "AvalPorts", "Baud230"};
-    QStringList chain;
-    QWidget *widget = dialog->findChild<QWidget *>(QStringLiteral("OKButton"));
-    while (widget && chain.size() < expected.size()) {
-        if (expected.contains(widget->objectName()))
-            chain.append(widget->objectName());
-        widget = widget->nextInFocusChain();
+    QVERIFY(QTest::qWaitForWindowActive(dialog));
+    // It opens on the port box, which its label names and its mnemonic reaches.
+    auto *label = dialog->findChild<QLabel *>(QStringLiteral("PortLabel"));
+    QVERIFY(label);
+    QCOMPARE(label->buddy(), avalPorts(dialog));
+    QCOMPARE(label->text(), QStringLiteral("P&ort"));
+    // Each frame is one stop, on its chosen option (the defaults: 19200 N 8 1, hardware).
+    QStringList stops;
+    for (int i = 0; i < 9; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        stops.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
     }
-    QCOMPARE(chain, expected);
+    QCOMPARE(stops, (QStringList{"AvalPorts", "Baud192", "NoParity", "Data8", "Stop1", "Hardware",
+                                 "OKButton", "CancelButton", "AvalPorts"}));
 }
 
 void tst_ConfigScrn::captionsFitTheirControls()

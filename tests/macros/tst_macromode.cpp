@@ -19,7 +19,7 @@ private Q_SLOTS:
     void refusedCheckClosesThePortButLeavesPortOpenSet();
     void programAgainWhileTheManagerIsOpen();
     void macroModeHoldsThePortUntilDoneMacro();
-    void operationsUseTheHeldPortUntilAutoQueryClosesIt();
+    void operationsUseTheHeldPortThroughAutoQuery();
 };
 
 namespace {
@@ -213,7 +213,7 @@ void tst_MacroMode::macroModeHoldsThePortUntilDoneMacro()
     QCOMPARE(t.line().closes, 2);
 }
 
-void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
+void tst_MacroMode::operationsUseTheHeldPortThroughAutoQuery()
 {
     TestTerminal t;
     answerProductQuery(t, "ID CMD:CV4200 FW1.07\r");
@@ -241,16 +241,16 @@ void tst_MacroMode::operationsUseTheHeldPortUntilAutoQueryClosesIt()
     t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
 
-    // Auto Query reads the answer and closes the port; macro mode goes on without it, so
-    // the manager's commands no longer arrive.
+    // Auto Query reads the answer on the held port and leaves it open: the manager's
+    // commands still arrive.
     t.terminal.input().autoQuery = true;
     t.session.SendCommand_Click();
-    QVERIFY(!t.line().open);
+    QVERIFY(t.line().open);
+    QCOMPARE(t.line().opens, opens);
     QVERIFY(t.terminal.MacroMode);
     QVERIFY(t.terminal.PortOpen);
-    const qsizetype writes = t.line().writes.size();
     t.session.macroOperation(&MacroManager::MacroPlay_Click);
-    QCOMPARE(t.line().writes.size(), writes);
+    QCOMPARE(t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
 }
 
 QTEST_GUILESS_MAIN(tst_MacroMode)

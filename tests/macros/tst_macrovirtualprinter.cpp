@@ -6,6 +6,7 @@
 #include "support/TestPacer.h"
 #include "terminal/CommandSender.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 // The macro manager end to end against the built-in virtual printer: what the printer stores,
@@ -22,6 +23,10 @@ private Q_SLOTS:
     void extendedStoreTransferAndClear_data();
     void extendedStoreTransferAndClear();
     void settingsDialogDropsLaterCommands();
+    void answerReadsKeepThePortOfMacroMode_data();
+    void answerReadsKeepThePortOfMacroMode();
+    void buttonsSayWhatTheyDid_data();
+    void buttonsSayWhatTheyDid();
 };
 
 namespace {
@@ -206,6 +211,111 @@ void tst_MacroVirtualPrinter::settingsDialogDropsLaterCommands()
     QVERIFY(s.trace.isEmpty());
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
     QVERIFY(s.printer().paperText().isEmpty());
+}
+
+void tst_MacroVirtualPrinter::answerReadsKeepThePortOfMacroMode_data()
+{
+    QTest::addColumn<QString>("read");
+    QTest::newRow("Send Command with Auto Query") << "autoQuery";
+    QTest::newRow("Get Response") << "getResponse";
+    QTest::newRow("GET1284 in a script") << "script";
+}
+
+void tst_MacroVirtualPrinter::answerReadsKeepThePortOfMacroMode()
+{
+    QFETCH(QString, read);
+    SimMacros s;
+    s.session.DoMacros_Click();
+    MacroManager &m = s.manager();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
+
+    // The recorded data goes out with an answer read after it, the default way.
+    QTemporaryDir dir;
+    if (read == QLatin1String("autoQuery")) {
+        s.terminal.input().autoQuery = true;
+        s.terminal.input().commandLine = QStringLiteral("Hello<10>");
+        QVERIFY(s.session.SendCommand_Click());
+    } else if (read == QLatin1String("getResponse")) {
+        s.send(QStringLiteral("Hello<10>"));
+        QVERIFY(s.session.Getresp_Click());
+    } else {
+        QFile script(dir.filePath(QStringLiteral("rec.dmo")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("Hel{GET1284}lo<10>\r\n");
+        script.close();
+        s.terminal.input().fileName = script.fileName();
+        QVERIFY(s.session.SendScript_Click());
+    }
+    QVERIFY(s.printer().recording());
+    QCOMPARE(s.terminal.portStateText(), QStringLiteral("open (macro mode)"));
+
+    // End, list and play all reach the printer on the port macro mode still holds.
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
+    QCOMPARE(m.controls().messageLine, QString());
+    QCOMPARE(m.controls().recordCaption, QStringLiteral("Record"));
+    QVERIFY(!s.printer().recording());
+    QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
+    QCOMPARE(s.printer().macros().first().data, QByteArray("Hello\n"));
+    s.session.macroOperation(&MacroManager::MacroQuery_Click);
+    QCOMPARE(m.controls().macroStatus, QStringLiteral("6      U      Demo\n"));
+    s.session.macroOperation(&MacroManager::MacroPlay_Click);
+    QCOMPARE(s.printer().paperText(), QByteArray("Hello\n"));
+    QVERIFY(s.terminal.MacroMode);
+}
+
+void tst_MacroVirtualPrinter::buttonsSayWhatTheyDid_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("Play") << "Play"
+                          << "Demo"
+                          << "Played \"Demo\".";
+    QTest::newRow("Play of a name not listed")
+        << "Play"
+        << "Nope"
+        << "Sent Play \"Nope\", which the listing does not show: the printer plays nothing.";
+    QTest::newRow("Remove") << "Remove"
+                            << "Demo"
+                            << "Removed \"Demo\".";
+    QTest::newRow("Remove of a name not listed") << "Remove"
+                                                 << "Nope"
+                                                 << "No macro \"Nope\" to remove.";
+    QTest::newRow("Remove of an Extended Store macro")
+        << "Transfer, Remove"
+        << "Demo"
+        << "\"Demo\" is in the Extended Store, which Remove does not reach: Clear empties the "
+           "Extended Store.";
+    QTest::newRow("Transfer") << "Transfer"
+                              << "Demo"
+                              << "Transferred the User Store to the Extended Store.";
+    QTest::newRow("Transfer cancelled") << "Transfer cancelled"
+                                        << "Demo"
+                                        << "Transfer cancelled: nothing was sent.";
+}
+
+void tst_MacroVirtualPrinter::buttonsSayWhatTheyDid()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QFETCH(QString, says);
+    SimMacros s(QStringLiteral("CV4700"));
+    s.session.DoMacros_Click();
+    MacroManager &m = s.manager();
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
+    s.send(QStringLiteral("Logo<10>"));
+    s.session.macroOperation(&MacroManager::MacroRecord_Click);
+    m.input().macroName = name;
+    if (button.startsWith(QLatin1String("Transfer"))) {
+        s.op.answers = {button == QLatin1String("Transfer cancelled") ? Operator::Answer::Cancel
+                                                                      : Operator::Answer::Ok};
+        s.session.macroOperation(&MacroManager::Transfer_Click);
+    }
+    if (button.endsWith(QLatin1String("Remove")))
+        s.session.macroOperation(&MacroManager::MacroDel_Click);
+    if (button == QLatin1String("Play"))
+        s.session.macroOperation(&MacroManager::MacroPlay_Click);
+    QCOMPARE(m.controls().messageLine, says);
 }
 
 QTEST_GUILESS_MAIN(tst_MacroVirtualPrinter)

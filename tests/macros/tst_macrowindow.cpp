@@ -12,6 +12,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
 
 // The macro manager window over its core, opened from the main window's Macros menu.
 class tst_MacroWindow : public QObject
@@ -25,6 +28,7 @@ private Q_SLOTS:
     void recordingAndLostCommandsAreShown();
     void extendedStoreFrameFollowsTheModel_data();
     void extendedStoreFrameFollowsTheModel();
+    void aListingLineFillsTheName();
 };
 
 namespace {
@@ -62,12 +66,25 @@ struct Fixture
 void tst_MacroWindow::programOpensTheWindowBesideTheMainWindow()
 {
     Fixture f;
+    f.window.move(0, 0);
     f.program();
     frmMacro *w = f.macroWindow();
     QVERIFY(w);
     QVERIFY(w->isVisible());
     QCOMPARE(w->windowTitle(), QStringLiteral("Corvane Macros"));
-    QCOMPARE(w->frameGeometry().left(), f.window.frameGeometry().left());
+    // Recording needs the Command box: the manager leaves it in view.
+    auto *command = f.window.findChild<QWidget *>(QStringLiteral("SendInfo"));
+    const QRect commandOnScreen(command->mapToGlobal(QPoint(0, 0)), command->size());
+    QVERIFY2(!w->frameGeometry().intersects(commandOnScreen),
+             qPrintable(QStringLiteral("%1,%2 %3x%4 over %5,%6 %7x%8")
+                            .arg(w->frameGeometry().x())
+                            .arg(w->frameGeometry().y())
+                            .arg(w->frameGeometry().width())
+                            .arg(w->frameGeometry().height())
+                            .arg(commandOnScreen.x())
+                            .arg(commandOnScreen.y())
+                            .arg(commandOnScreen.width())
+                            .arg(commandOnScreen.height())));
     QVERIFY(!f.window.findChild<QPushButton *>(QStringLiteral("Getresp"))->isEnabled());
     QCOMPARE(f.control<QLineEdit>("MacroName")->text(), QStringLiteral("Demo"));
     QVERIFY(f.control<QCheckBox>("Silent")->isChecked());
@@ -95,12 +112,12 @@ void tst_MacroWindow::closeBoxDuringARecordingEndsMacroMode()
     f.program();
     QPushButton *record = f.control<QPushButton>("MacroRecord");
     record->click();
-    QCOMPARE(record->text(), QStringLiteral("End Record"));
+    QCOMPARE(record->text(), QStringLiteral("&End Record"));
 
     f.macroWindow()->close();
 
     QVERIFY(!f.macroWindow()->isVisible());
-    QCOMPARE(record->text(), QStringLiteral("Record"));
+    QCOMPARE(record->text(), QStringLiteral("&Record"));
     QVERIFY(f.t.line().writes.contains(QByteArray("\x1B\x1F"
                                                   "eDemo\0",
                                                   8)));
@@ -146,9 +163,6 @@ void tst_MacroWindow::recordingAndLostCommandsAreShown_data()
 {
     QTest::addColumn<QString>("closer");
     QTest::addColumn<QString>("why");
-    QTest::newRow("Send Command with Auto Query")
-        << "SendCommand"
-        << "Not sent: the port was closed (a Get Response closes it).";
     QTest::newRow("Port > Settings") << "MSettings"
                                      << "Not sent: Port > Settings released the port.";
 }
@@ -166,10 +180,7 @@ void tst_MacroWindow::recordingAndLostCommandsAreShown()
     QCOMPARE(message->text(), QStringLiteral("The printer is recording \"Demo\"."));
 
     // Something in the main window closes the port that macro mode holds.
-    if (closer == QLatin1String("SendCommand"))
-        f.window.findChild<QPushButton *>(closer)->click();
-    else
-        f.window.findChild<QAction *>(closer)->trigger();
+    f.window.findChild<QAction *>(closer)->trigger();
     QVERIFY(!f.t.line().open);
 
     const qsizetype writes = f.t.line().writes.size();
@@ -212,6 +223,19 @@ void tst_MacroWindow::extendedStoreFrameFollowsTheModel()
     QCOMPARE(f.control<QPushButton>("Clearext")->isEnabled(), enabled);
     QCOMPARE(f.control<QPushButton>("Transfer")->toolTip(),
              QStringLiteral("Place the Image in the printer"));
+}
+
+void tst_MacroWindow::aListingLineFillsTheName()
+{
+    Fixture f;
+    f.program();
+    QLineEdit *name = f.control<QLineEdit>("MacroName");
+    name->clear();
+    auto *listing = f.control<QPlainTextEdit>("MacroStatus");
+    const QRect firstLine = listing->cursorRect(QTextCursor(listing->document()->firstBlock()));
+    QTest::mouseClick(listing->viewport(), Qt::LeftButton, {}, firstLine.center());
+    QCOMPARE(name->text(), QStringLiteral("Demo"));
+    QCOMPARE(f.t.session.macros().manager().controls().macroName, QStringLiteral("Demo"));
 }
 
 QTEST_MAIN(tst_MacroWindow)

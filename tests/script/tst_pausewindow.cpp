@@ -19,6 +19,7 @@ private Q_SLOTS:
     void initTestCase();
     void pauseShowsTheSecondsLeftThenHides();
     void anEmptyNameFocusesTheScriptFileBox();
+    void closingThePauseWindowEndsThePause_data();
     void closingThePauseWindowEndsThePause();
 
 private:
@@ -78,8 +79,19 @@ void tst_PauseWindow::anEmptyNameFocusesTheScriptFileBox()
     QVERIFY(window.findChild<QComboBox *>(QStringLiteral("FileNameTextBox"))->hasFocus());
 }
 
+void tst_PauseWindow::closingThePauseWindowEndsThePause_data()
+{
+    // Closing ends the pause and the run goes on; Stop, beside the count, ends the run.
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QByteArray>("received");
+    QTest::newRow("close box") << "close" << QByteArray("AB");
+    QTest::newRow("Stop") << "stop" << QByteArray("A");
+}
+
 void tst_PauseWindow::closingThePauseWindowEndsThePause()
 {
+    QFETCH(QString, how);
+    QFETCH(QByteArray, received);
     const QString path = m_dir.filePath(QStringLiteral("long.dmo"));
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -96,15 +108,25 @@ void tst_PauseWindow::closingThePauseWindowEndsThePause()
     // next event pass.
     int shown = 0;
     QObject::connect(&t.terminal, &Terminal::pauseShown, &window, [&](int) {
-        if (++shown == 2)
-            window.findChild<FrmPause *>()->close();
+        if (++shown != 2)
+            return;
+        auto *pause = window.findChild<FrmPause *>();
+        if (how == QLatin1String("close"))
+            pause->close();
+        else
+            QTest::mouseClick(pause->findChild<QPushButton *>(QStringLiteral("StopRun")),
+                              Qt::LeftButton);
     });
+    QString transcript;
+    QObject::connect(&t.terminal, &Terminal::transcriptAppended, &window,
+                     [&](const QString &text) { transcript += text; });
     window.findChild<QComboBox *>(QStringLiteral("FileNameTextBox"))->setEditText(path);
     window.findChild<QPushButton *>(QStringLiteral("SendScript"))->click();
 
     QCOMPARE(shown, 2);
     QCOMPARE(t.pacer.sleeps, QList<int>{1000});
-    QCOMPARE(t.line().received, QByteArray("AB"));
+    QCOMPARE(t.line().received, received);
+    QCOMPARE(transcript.endsWith(Session::stoppedText()), how == QLatin1String("stop"));
     const FrmPause *pause = window.findChild<FrmPause *>();
     QVERIFY(!pause->isVisible());
     QVERIFY(pause->Time->isReadOnly());

@@ -222,7 +222,8 @@ void tst_ScriptRunner::loopRunsUntilBreakAndFinishesThePass()
     };
     t.session.LoopButton_Click();
     QVERIFY(!t.terminal.LoopActive);
-    QVERIFY(t.terminal.controls().breakEnabled);
+    // Afterwards Break is what the port allows again: not a serial port, no line break.
+    QVERIFY(!t.terminal.controls().breakEnabled);
     QCOMPARE(order, QStringList({"write A", "sleep 200", "read", "write A", "sleep 200",
                                  "sleep 1000", "read"}));
 }

@@ -30,6 +30,8 @@ private Q_SLOTS:
     void anOpenThatFailsNamesTheCause();
     void aDeviceGoneMidScriptAsksOnce_data();
     void aDeviceGoneMidScriptAsksOnce();
+    void everyLossIsNamed_data();
+    void everyLossIsNamed();
     void aDeviceGoneInTheMiddleOfALargeWrite_data();
     void aDeviceGoneInTheMiddleOfALargeWrite();
     void anAnswerCutOffByAHangUpSaysSo();
@@ -190,6 +192,65 @@ void tst_PortFaults::aDeviceGoneMidScriptAsksOnce()
         QCOMPARE(f.pacer.sleeps.count(10), 1);
     }
     QVERIFY(!f.core.session.busy());
+}
+
+void tst_PortFaults::everyLossIsNamed_data()
+{
+    // What each device had when it went away: in two runs the first run's end reached the
+    // second device.
+    QTest::addColumn<QByteArray>("script");
+    QTest::addColumn<int>("runs");
+    QTest::addColumn<QList<QByteArray>>("arrivedBeforeLoss");
+    QTest::newRow("twice in one run") << QByteArray("AAAA{WAIT:10}\r\nAAAA{WAIT:10}\r\nZ") << 1
+                                      << QList<QByteArray>{"AAAA", "AAAA"};
+    QTest::newRow("once in each of two runs")
+        << QByteArray("AAAA{WAIT:10}\r\nZ") << 2 << QList<QByteArray>{"AAAA", "ZAAAA"};
+}
+
+void tst_PortFaults::everyLossIsNamed()
+{
+    QFETCH(QByteArray, script);
+    QFETCH(int, runs);
+    QFETCH(QList<QByteArray>, arrivedBeforeLoss);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("lines.dmo"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(script);
+    file.close();
+    // The device path comes back each time on a new pseudo-terminal, as a USB adapter's does.
+    PtyMaster second;
+    PtyMaster third;
+    QVERIFY(second.isValid() && third.isValid());
+    PtyMaster *devices[] = {m_pty.get(), &second, &third};
+    int current = 0;
+    const QString link = dir.filePath(QStringLiteral("printer"));
+    QVERIFY(QFile::link(m_pty->path(), link));
+
+    Fixture f(link);
+    f.core.terminal.input().fileName = path;
+    // Each WAIT follows AAAA, which has arrived before the device goes away.
+    QList<QByteArray> arrived;
+    f.pacer.onSleep = [&](int ms) {
+        if (ms != 10)
+            return;
+        const qsizetype expected = arrivedBeforeLoss.value(arrived.size()).size();
+        arrived.append(devices[current]->read(expected, 5000));
+        devices[current]->close();
+    };
+    f.op.onMessage = [&](const TestOperator::Shown &) {
+        QFile::remove(link);
+        QFile::link(devices[++current]->path(), link);
+    };
+    f.op.answers = {Operator::Answer::Ok, Operator::Answer::Ok};
+    for (int run = 0; run < runs; ++run)
+        QVERIFY(f.core.session.SendScript_Click());
+
+    QCOMPARE(arrived, arrivedBeforeLoss);
+    QCOMPARE(f.op.texts().size(), 2);
+    const QString gone = QStringLiteral("** Port %1: the device %1 was disconnected").arg(link);
+    QCOMPARE(f.transcript.count(gone), 2);
+    QCOMPARE(third.read(1, 5000), QByteArray("Z"));
 }
 
 namespace {

@@ -4,7 +4,9 @@
 #include "sim/ui/VirtualPrinterWindow.h"
 #include "support/TestOperator.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLabel>
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void showsItselfTheFirstTimeTheSimPortOpens();
     void savesTheCurrentReceipt_data();
     void savesTheCurrentReceipt();
+    void assistiveTechnologyReadsThePaper();
     void aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit();
     void opensBesideTheMainWindowWhereItFits_data();
     void opensBesideTheMainWindowWhereItFits();
@@ -139,16 +142,23 @@ void tst_VirtualPrinterWindow::showsItselfTheFirstTimeTheSimPortOpens()
 
 void tst_VirtualPrinterWindow::savesTheCurrentReceipt_data()
 {
+    // The chosen filter gives the format, and its extension to a name typed without one.
     QTest::addColumn<QString>("name");
-    QTest::newRow("PNG") << "receipt.png";
-    QTest::newRow("PDF") << "receipt.PDF";
+    QTest::addColumn<int>("filter");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("PNG") << "receipt.png" << 0 << "receipt.png";
+    QTest::newRow("PDF") << "receipt.PDF" << 1 << "receipt.PDF";
+    QTest::newRow("PDF, no extension") << "receipt" << 1 << "receipt.pdf";
+    QTest::newRow("PNG, no extension") << "receipt" << 0 << "receipt.png";
 }
 
 void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
 {
     QFETCH(QString, name);
+    QFETCH(int, filter);
+    QFETCH(QString, written);
     QTemporaryDir dir;
-    const QString path = dir.filePath(name);
+    const QString path = dir.filePath(written);
     VirtualPrinter printer;
     VirtualPrinterWindow window(printer);
     auto *save = window.findChild<QPushButton *>(QStringLiteral("saveReceipt"));
@@ -165,7 +175,8 @@ void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
                     "CORVANE\n\x1b!\x01"
                     "Thank you\n");
     printer.receive("\x1dV1");
-    op.files = {std::nullopt, path};
+    op.files = {std::nullopt, dir.filePath(name)};
+    op.filter = filter;
     save->click();
     QCOMPARE(op.requests.size(), 1);
     QVERIFY(op.requests.first().save);
@@ -175,7 +186,8 @@ void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
     QVERIFY(op.shown.isEmpty());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    if (name.endsWith(QLatin1String(".png"))) {
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
+    if (filter == 0) {
         const QImage image = QImage::fromData(file.readAll(), "PNG");
         const ReceiptPainter &painter =
             window.findChild<ReceiptView *>(QStringLiteral("paper"))->receiptPainter();
@@ -191,6 +203,22 @@ void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
     save->click();
     QCOMPARE(op.shown.size(), 1);
     QVERIFY(op.shown.first().text.startsWith(QLatin1String("Cannot save")));
+}
+
+void tst_VirtualPrinterWindow::assistiveTechnologyReadsThePaper()
+{
+    VirtualPrinter printer;
+    VirtualPrinterWindow window(printer);
+    window.show();
+    QAccessibleInterface *paper =
+        QAccessible::queryAccessibleInterface(window.findChild<ReceiptView *>(QStringLiteral("paper")));
+    QVERIFY(paper);
+    QCOMPARE(paper->text(QAccessible::Name), QStringLiteral("Receipt paper"));
+    QCOMPARE(paper->text(QAccessible::Description), QString());
+    // The text follows the paper as it prints, drawn lines and all.
+    printer.receive(QByteArray("\x1b!\x38TOTAL 9.99\n\x1b!\x00Thank you\n", 27));
+    QCOMPARE(paper->text(QAccessible::Description).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+             (QStringList{"TOTAL 9.99", "Thank you"}));
 }
 
 void tst_VirtualPrinterWindow::aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit()

@@ -4,12 +4,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 
 // The history boxes send or run what the operator typed, never an entry that merely starts
 // like it or differs in letter case, and keep such entries apart.
@@ -21,6 +24,10 @@ private Q_SLOTS:
     void typedTextIsWhatGoesOut_data();
     void typedTextIsWhatGoesOut();
     void portBoxKeepsTheTypedPort();
+    void aClickWithTheListOpenReachesTheButton_data();
+    void aClickWithTheListOpenReachesTheButton();
+    void upAndDownWalkTheHistoryAsAShellDoes_data();
+    void upAndDownWalkTheHistoryAsAShellDoes();
 
 private:
     QTemporaryDir m_dir;
@@ -51,7 +58,7 @@ void tst_ExactHistory::initTestCase()
 {
     QVERIFY(m_dir.isValid());
     // Two scripts whose names differ only in letter case, each sending its own text.
-    for (const char *name : {"c.dmo", "C.DMO", "a.dmo", "A.DMO"}) {
+    for (const char *name : {"c.dmo", "C.DMO", "a.dmo", "A.DMO", "b.dmo"}) {
         QFile file(m_dir.filePath(QLatin1String(name)));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QByteArray(name).toUpper() == name ? "UPPER" : "lower");
@@ -142,6 +149,72 @@ void tst_ExactHistory::portBoxKeepsTheTypedPort()
     QCOMPARE(ports->currentText(), QStringLiteral("TTY"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
     QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("TTY"));
+}
+
+void tst_ExactHistory::aClickWithTheListOpenReachesTheButton_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::newRow("Send Command") << "SendInfo"
+                                  << "SendCommand" << QByteArray("b.dmo");
+    QTest::newRow("Send Script") << "FileNameTextBox"
+                                 << "SendScript" << QByteArray("lower");
+}
+
+void tst_ExactHistory::aClickWithTheListOpenReachesTheButton()
+{
+    QFETCH(QString, box);
+    QFETCH(QString, button);
+    QFETCH(QByteArray, sent);
+    const bool isScript = box == QLatin1String("FileNameTextBox");
+    const QString typed = isScript ? m_dir.filePath(QStringLiteral("b.dmo")) : QString("b.dmo");
+    Window w;
+    w.t.terminal.changeControls([&](TerminalControls &c) {
+        (isScript ? c.scriptHistory : c.commandHistory) = QStringList{typed + QStringLiteral("x")};
+    });
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    QLineEdit *edit = w.edit(box);
+    edit->setFocus();
+    QTest::keyClicks(QApplication::focusWidget(), typed);
+    QAbstractItemView *list = w.form.findChild<QComboBox *>(box)->completer()->popup();
+    QVERIFY(list->isVisible());
+
+    // The click comes as the window system delivers it, into the window under the list.
+    auto *target = w.form.findChild<QPushButton *>(button);
+    QTest::mouseClick(w.form.windowHandle(), Qt::LeftButton, {},
+                      target->mapTo(&w.form, target->rect().center()));
+
+    QVERIFY(!list->isVisible());
+    QCOMPARE(w.t.line().received, sent);
+}
+
+void tst_ExactHistory::upAndDownWalkTheHistoryAsAShellDoes_data()
+{
+    QTest::addColumn<QString>("box");
+    QTest::newRow("Command") << "SendInfo";
+    QTest::newRow("Script File") << "FileNameTextBox";
+}
+
+void tst_ExactHistory::upAndDownWalkTheHistoryAsAShellDoes()
+{
+    QFETCH(QString, box);
+    Window w;
+    // Newest first, as the terminal keeps them.
+    w.t.terminal.changeControls([&](TerminalControls &c) {
+        (box == QLatin1String("SendInfo") ? c.commandHistory : c.scriptHistory) =
+            QStringList{"third", "second", "first"};
+    });
+    QLineEdit *edit = w.edit(box);
+    QTest::keyClicks(edit, QStringLiteral("draft"));
+    QStringList seen;
+    for (const Qt::Key key : {Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down,
+                              Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up}) {
+        QTest::keyClick(edit, key);
+        seen.append(edit->text());
+    }
+    QCOMPARE(seen, (QStringList{"third", "second", "first", "first", "second", "third", "draft",
+                                "draft", "third"}));
 }
 
 QTEST_MAIN(tst_ExactHistory)

@@ -14,6 +14,9 @@
 #include <QFontMetricsF>
 #include <QComboBox>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +43,8 @@ private Q_SLOTS:
     void statusLineFollowsThePort();
     void clearTranscriptEmptiesThePane();
     void transcriptIsFixedPitchAndWrapsLongAnswers();
+    void theKeyboardReachesEveryControlInReadingOrder();
+    void mnemonicsAreUniqueAndShortcutsShown();
 };
 
 namespace {
@@ -197,9 +202,9 @@ void tst_KeyboardFeedback::tabMovesOnCtrlISendsHt_data()
     QTest::addColumn<QString>("sent");
     QTest::addColumn<QString>("focus");
     QTest::newRow("Tab") << int(Qt::Key_Tab) << "\t" << int(Qt::NoModifier) << QString()
-                         << "SendScript";
+                         << "Term";
     QTest::newRow("Shift+Tab") << int(Qt::Key_Backtab) << "\t" << int(Qt::ShiftModifier)
-                               << QString() << "SendCommand";
+                               << QString() << "SendInfo";
     QTest::newRow("Ctrl+I") << int(Qt::Key_I) << "\t" << int(Qt::ControlModifier) << "09"
                             << "Indata";
 }
@@ -274,7 +279,7 @@ void tst_KeyboardFeedback::breakShowsWaitBeforeTheLineIsHeld()
     QCOMPARE(lineAtSleep, QStringLiteral("break on"));
     QVERIFY2(paintedBeforeSleep.contains(QStringLiteral("Wait")),
              qPrintable(paintedBeforeSleep.join(u',')));
-    QCOMPARE(button->text(), QStringLiteral("Break"));
+    QCOMPARE(button->text(), QStringLiteral("&Break"));
 }
 
 void tst_KeyboardFeedback::statusLineFollowsThePort()
@@ -284,7 +289,9 @@ void tst_KeyboardFeedback::statusLineFollowsThePort()
     auto *state = w.child<QLabel>("Label1");
     auto *line = w.child<QLabel>("StatusLine");
     QVERIFY(state && line);
-    QCOMPARE(state->text(), QStringLiteral("closed"));
+    // At first no port is chosen, and the status line says where to choose one.
+    QCOMPARE(state->text(), QStringLiteral("no port chosen"));
+    QVERIFY(line->text().contains(QLatin1String("Port > Settings")));
 
     t.Settings.IOPort = QStringLiteral("COM1");
     t.Settings.BaudRate = QStringLiteral("9600");
@@ -355,6 +362,73 @@ void tst_KeyboardFeedback::transcriptIsFixedPitchAndWrapsLongAnswers()
     QCOMPARE(term->document()->blockCount(), 1);
     QVERIFY(term->document()->firstBlock().layout()->lineCount() > 1);
     QVERIFY(!term->horizontalScrollBar()->isVisible());
+}
+
+void tst_KeyboardFeedback::theKeyboardReachesEveryControlInReadingOrder()
+{
+    Window w;
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    // The focus is where typing goes from the start.
+    QCOMPARE(QApplication::focusWidget(), w.child("Indata"));
+    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.DispPort(); // Break is enabled, and a stop
+    // Dec chosen: the display options are one stop, on it.
+    w.child<QRadioButton>("Option2")->click();
+    w.child("FileNameTextBox")->setFocus(Qt::TabFocusReason);
+    QStringList stops;
+    for (int i = 0; i < 15; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        stops.append(focus->objectName());
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    QCOMPARE(stops, (QStringList{"FileNameTextBox", "GetFileName", "SendScript", "PackSize",
+                                 "AutoQuery", "SendCommand", "Getresp", "DoBreak", "LoopButton",
+                                 "Echo", "Option2", "SendInfo", "Indata", "Term",
+                                 "FileNameTextBox"}));
+    // Typing in the transcript pane goes on in the Interactive box.
+    w.child("Term")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_A, Qt::NoModifier);
+    QCOMPARE(w.received(), QStringLiteral("61"));
+    QCOMPARE(QApplication::focusWidget(), w.child("Indata"));
+}
+
+void tst_KeyboardFeedback::mnemonicsAreUniqueAndShortcutsShown()
+{
+    Window w;
+    // The menu titles and the window's buttons and boxes share Alt: no letter twice.
+    QStringList letters;
+    const auto letterOf = [](const QString &text) {
+        const qsizetype amp = text.indexOf(QLatin1Char('&'));
+        return amp < 0 || amp + 1 >= text.size() ? QString() : text.mid(amp + 1, 1).toUpper();
+    };
+    QStringList missing;
+    for (QAction *menu : w.form.menuBar()->actions()) {
+        letters.append(letterOf(menu->text()));
+        QStringList inMenu;
+        for (QAction *item : menu->menu()->actions()) {
+            if (item->isSeparator())
+                continue;
+            if (letterOf(item->text()).isEmpty())
+                missing.append(item->text());
+            inMenu.append(letterOf(item->text()));
+        }
+        QCOMPARE(QSet<QString>(inMenu.begin(), inMenu.end()).size(), inMenu.size());
+    }
+    for (QAbstractButton *b : w.form.centralWidget()->findChildren<QAbstractButton *>()) {
+        if (b->objectName() == QLatin1String("GetFileName"))
+            continue; // "..." has no letter to give; Tab reaches it
+        if (letterOf(b->text()).isEmpty())
+            missing.append(b->objectName());
+        letters.append(letterOf(b->text()));
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u',')));
+    QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+    // The keys of the operations and the log are in the menus.
+    const QStringList withKeys{"MSendCommand", "MGetResponse", "MSendScript", "MLoop", "MStop",
+                               "MOpenLog", "MCloseLog"};
+    for (const QString &name : withKeys)
+        QVERIFY2(!w.form.findChild<QAction *>(name)->shortcut().isEmpty(), qPrintable(name));
 }
 
 QTEST_MAIN(tst_KeyboardFeedback)

@@ -232,7 +232,7 @@ void tst_MainWindow::controlsHaveTheirCaptionsAndPlaces()
     if (auto *label = qobject_cast<QLabel *>(control))
         text = label->text();
     else if (auto *button = qobject_cast<QAbstractButton *>(control))
-        text = button->text();
+        text = button->text().remove(QLatin1Char('&')); // the mnemonic's marker is not shown
     else if (auto *edit = qobject_cast<QLineEdit *>(control))
         text = edit->text();
     else
@@ -261,10 +261,14 @@ void tst_MainWindow::menusHaveTheirCaptionsAndStates_data()
     QTest::newRow("Port") << "&Port"
                           << QStringList{"&Settings...", "&Virtual Printer", "&Auto Reconnect"}
                           << QList<bool>{true, false, true};
-    QTest::newRow("Macros") << "&Macros" << QStringList{"Program"} << QList<bool>{true};
+    QTest::newRow("Actions") << "&Actions"
+                             << QStringList{"Send &Command", "Get &Response", "Send &Script",
+                                            "&Loop", "S&top"}
+                             << QList<bool>{true, true, true, true, false};
+    QTest::newRow("Macros") << "&Macros" << QStringList{"&Program"} << QList<bool>{true};
     QTest::newRow("Help") << "&Help"
-                          << QStringList{"Operation", "CV4200 Commands", "Programmers Guide",
-                                         "About"}
+                          << QStringList{"&Operation", "&CV4200 Commands", "P&rogrammers Guide",
+                                         "&About"}
                           << QList<bool>{true, true, true, true};
 }
 

@@ -15,8 +15,13 @@
 #include "widgets/Twips.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
+#include <QAccessible>
+#include <QComboBox>
+#include <QLineEdit>
 #include <QAction>
 #include <QGroupBox>
+#include <QLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QTest>
@@ -31,6 +36,10 @@ private Q_SLOTS:
     void initTestCase();
     void everyWindowShowsItsTextsWhole_data();
     void everyWindowShowsItsTextsWhole();
+    void everyWindowFitsASmallScreen_data() { everyWindowShowsItsTextsWhole_data(); }
+    void everyWindowFitsASmallScreen();
+    void everyControlHasAnAccessibleName_data() { everyWindowShowsItsTextsWhole_data(); }
+    void everyControlHasAnAccessibleName();
 };
 
 namespace {
@@ -137,6 +146,60 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole()
     QVERIFY(QTest::qWaitForWindowExposed(window));
     const QStringList found = problems(window);
     QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
+    window->hide();
+}
+
+void tst_WindowScale::everyWindowFitsASmallScreen()
+{
+    QFETCH(Factory, factory);
+    // A 1366 x 768 screen at scale 1, 1920 x 1080 at 1.5 and 2, in logical pixels.
+    const double scale = qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+                             ? qgetenv("QT_SCALE_FACTOR").toDouble()
+                             : 1.0;
+    const QSize screen = scale > 1 ? QSize(1920 / scale, 1080 / scale) : QSize(1366, 768);
+    TestTerminal t;
+    frmTerminal main(t.session);
+    main.setEndProgram([] {});
+    main.Form_Load();
+    main.show();
+    QWidget *window = factory(t, main);
+    QVERIFY(window);
+    window->show();
+    QSize minimum = window->minimumSize();
+    if (window->layout())
+        minimum = minimum.expandedTo(window->layout()->totalMinimumSize());
+    qInfo("%s: minimum %d x %d", QTest::currentDataTag(), minimum.width(), minimum.height());
+    QVERIFY2(minimum.width() <= screen.width() && minimum.height() <= screen.height(),
+             qPrintable(QStringLiteral("%1 x %2").arg(minimum.width()).arg(minimum.height())));
+    window->hide();
+}
+
+void tst_WindowScale::everyControlHasAnAccessibleName()
+{
+    QFETCH(Factory, factory);
+    TestTerminal t;
+    frmTerminal main(t.session);
+    main.setEndProgram([] {});
+    main.Form_Load();
+    main.show();
+    QWidget *window = factory(t, main);
+    QVERIFY(window);
+    window->show();
+    QStringList unnamed;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (!w->isVisibleTo(window) || w->window() != window)
+            continue;
+        const bool control = w->focusPolicy() != Qt::NoFocus ||
+                             qobject_cast<QAbstractScrollArea *>(w) != nullptr;
+        // The line edit of an editable box is named through the box.
+        if (!control || qobject_cast<QComboBox *>(w->parentWidget()))
+            continue;
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a || a->text(QAccessible::Name).trimmed().isEmpty())
+            unnamed.append(w->objectName() + QLatin1Char(' ') +
+                           QLatin1String(w->metaObject()->className()));
+    }
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
     window->hide();
 }
 

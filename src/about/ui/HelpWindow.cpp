@@ -11,6 +11,7 @@ HelpWindow::HelpWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("Help"));
     m_browser = new QTextBrowser(this);
     m_browser->setObjectName(QStringLiteral("browser"));
+    m_browser->setAccessibleName(QStringLiteral("Help document"));
     // Links to the other documents open here; links that leave the folder go to the desktop.
     m_browser->setOpenLinks(true);
     m_browser->setOpenExternalLinks(true);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 
@@ -77,17 +78,23 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     AvalPorts->setInsertPolicy(QComboBox::NoInsert);
     ExactCompletion::apply(AvalPorts);
     Twips::place(AvalPorts, 240, 240, 3615, 315);
-    order.emplace_back(23, AvalPorts);
+    // Tab order in reading order: the port box, the frames left to right and top to bottom
+    // (each entered once, on its chosen option), then OK and Cancel.
+    order.emplace_back(-1, AvalPorts);
+    PortLabel = new QLabel(QStringLiteral("P&ort"), this);
+    PortLabel->setObjectName(QStringLiteral("PortLabel"));
+    PortLabel->setBuddy(AvalPorts);
+    Twips::place(PortLabel, 240, 0, 1215, 225);
 
     OKButton = new QPushButton(QStringLiteral("OK"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     Twips::place(OKButton, 5280, 360, 975, 375);
-    order.emplace_back(0, OKButton);
+    order.emplace_back(1000, OKButton);
     CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     Twips::place(CancelButton, 5280, 960, 975, 375);
-    order.emplace_back(1, CancelButton);
+    order.emplace_back(1001, CancelButton);
 
     std::vector<QGroupBox *> groups;
     for (const Control &f : frames) {
@@ -104,7 +111,14 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
         auto *button = new QRadioButton(QString::fromLatin1(b.caption), *frame);
         button->setObjectName(QLatin1StringView(b.name));
         Twips::place(button, b.left, b.top, b.width, b.height);
-        order.emplace_back(b.tabIndex, button);
+        constexpr const char *frameOrder[] = {"Frame1", "Frame4", "Frame2", "Frame3", "Frame5"};
+        const int rank = int(std::find_if(std::begin(frameOrder), std::end(frameOrder),
+                                          [&b](const char *f) { return qstrcmp(f, b.frame) == 0; }) -
+                             std::begin(frameOrder));
+        order.emplace_back(rank * 100 + b.tabIndex, button);
+        connect(button, &QRadioButton::toggled, button, [button](bool on) {
+            button->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        });
         const PortSettingsForm::Option *option = PortSettingsForm::option(button->objectName());
         Q_ASSERT(option);
         connect(button, &QRadioButton::clicked, this,
@@ -131,7 +145,9 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     connect(m_devices, &QFileSystemWatcher::directoryChanged, this, &ConfigScrn::refreshPorts);
 
     Form_Load();
-    OKButton->setFocus(Qt::OtherFocusReason);
+    for (QRadioButton *button : findChildren<QRadioButton *>())
+        button->setFocusPolicy(button->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    AvalPorts->setFocus(Qt::OtherFocusReason);
 }
 
 void ConfigScrn::Form_Load()

@@ -6,6 +6,7 @@
 
 class QComboBox;
 class QFileSystemWatcher;
+class QLabel;
 class QPushButton;
 class Terminal;
 
@@ -32,6 +33,7 @@ private:
 
     PortSettingsForm m_form;
     QComboBox *AvalPorts = nullptr;
+    QLabel *PortLabel = nullptr;
     QPushButton *OKButton = nullptr;
     QPushButton *CancelButton = nullptr;
     QFileSystemWatcher *m_devices = nullptr;

@@ -20,8 +20,8 @@ class frmMacro : public QWidget
 public:
     explicit frmMacro(Session &session, QWidget *parent = nullptr);
 
-    // On creation: the left edge goes to the main window's left edge.
-    void Form_Initialize(const QWidget *mainWindow);
+    // On creation: beside the main window, clear of keepClear (global coordinates).
+    void Form_Initialize(const QWidget *mainWindow, const QRect &keepClear = {});
 
     static constexpr int DesignWidth = 4395;
     static constexpr int DesignHeight = 3900;
@@ -30,6 +30,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void buildControls();

@@ -2,10 +2,12 @@
 
 #include "widgets/FitFont.h"
 #include "widgets/Twips.h"
+#include "widgets/WaitReach.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 
 FrmPause::FrmPause(QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
@@ -22,7 +24,15 @@ FrmPause::FrmPause(QWidget *parent)
     Time->setObjectName(QStringLiteral("Time"));
     // The count is shown, not edited.
     Time->setReadOnly(true);
+    Time->setAccessibleName(QStringLiteral("Seconds left"));
     Twips::place(Time, 480, 720, 2055, 615);
+    // Beside the count: ends the whole run, not only the pause.
+    StopRun = new QPushButton(QStringLiteral("&Stop"), this);
+    StopRun->setObjectName(QStringLiteral("StopRun"));
+    StopRun->setAutoDefault(false);
+    WaitReach::mark(StopRun);
+    Twips::place(StopRun, 2655, 900, 855, 255);
+    connect(StopRun, &QPushButton::clicked, this, &FrmPause::stopRequested);
 
     QFont labelFont = FitFont::platformFont();
     labelFont.setPointSizeF(13.5);
@@ -31,7 +41,7 @@ FrmPause::FrmPause(QWidget *parent)
     timeFont.setPointSizeF(18);
     Time->setFont(timeFont);
     const double scale = FitFont::fitLayout(this);
-    setFixedSize(qMax(Twips::toPixels(3000 * scale), FitFont::titleWidth(this)),
+    setFixedSize(qMax(Twips::toPixels(3630 * scale), FitFont::titleWidth(this)),
                  Twips::toPixels(1770 * scale));
     Time->setFocus(Qt::OtherFocusReason);
 }

@@ -1,5 +1,7 @@
 #include "sim/ui/ReceiptView.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -11,6 +13,42 @@ namespace {
 const QColor Desk(96, 100, 108);
 constexpr qsizetype PendingLimit = 1 << 20;
 
+// The paper as assistive technology sees it: a document whose text is what was printed,
+// read when asked for, so that printing costs nothing while nobody listens.
+class ReceiptAccessible : public QAccessibleWidget
+{
+public:
+    explicit ReceiptAccessible(ReceiptView *view)
+        : QAccessibleWidget(view, QAccessible::Document)
+        , m_view(view)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        switch (t) {
+        case QAccessible::Name:
+            return m_view->accessibleName().isEmpty() ? QStringLiteral("Receipt paper")
+                                                      : m_view->accessibleName();
+        case QAccessible::Description:
+        case QAccessible::Value:
+            return m_view->plainText();
+        default:
+            return QAccessibleWidget::text(t);
+        }
+    }
+
+private:
+    ReceiptView *m_view;
+};
+
+QAccessibleInterface *receiptAccessible(const QString &key, QObject *object)
+{
+    if (key == QLatin1String("ReceiptView") && object->isWidgetType())
+        return new ReceiptAccessible(static_cast<ReceiptView *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 ReceiptView::ReceiptView(PaperFormat format, QWidget *parent)
@@ -18,6 +56,11 @@ ReceiptView::ReceiptView(PaperFormat format, QWidget *parent)
     , m_renderer(format)
     , m_painter(format)
 {
+    static const bool accessible = [] {
+        QAccessible::installFactory(&receiptAccessible);
+        return true;
+    }();
+    Q_UNUSED(accessible);
     m_painter.setGapColor(Desk);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
@@ -72,6 +115,9 @@ void ReceiptView::scheduleFrame()
 void ReceiptView::showFrame()
 {
     m_sinceFrame.start();
+    // A screen reader that follows the paper reads it anew.
+    QAccessibleEvent changed(this, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&changed);
     QScrollBar *bar = verticalScrollBar();
     const bool atEnd = bar->value() >= bar->maximum();
     const qint64 firstBefore = m_lines.empty() ? m_bottom : m_lines.front().top;

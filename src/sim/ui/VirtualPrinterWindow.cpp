@@ -4,9 +4,11 @@
 #include "sim/VirtualPrinter.h"
 #include "sim/ui/ReceiptView.h"
 #include "terminal/Operator.h"
+#include "widgets/Placement.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -46,23 +48,24 @@ VirtualPrinterWindow::VirtualPrinterWindow(VirtualPrinter &printer, QWidget *par
     // is printed onto it first.
     m_paper = new ReceiptView(PaperFormat::forModel(printer.model()), this);
     m_paper->setObjectName(QStringLiteral("paper"));
-    m_paper->setMinimumHeight(16 * ReceiptRenderer::DefaultSpacing);
+    // A few lines at least; a small screen scrolls the rest.
+    m_paper->setMinimumHeight(6 * ReceiptRenderer::DefaultSpacing);
     m_paper->print(printer.paperRaw());
 
-    m_save = new QPushButton(QStringLiteral("Save Receipt..."), this);
+    m_save = new QPushButton(QStringLiteral("&Save Receipt..."), this);
     m_save->setObjectName(QStringLiteral("saveReceipt"));
     m_save->setEnabled(false);
 
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("status"));
 
-    m_cover = stateBox(QStringLiteral("Cover open"), "coverOpen", printer.coverOpen(), this);
-    m_paperLow = stateBox(QStringLiteral("Paper low"), "paperLow", printer.paperLow(), this);
-    m_paperOut = stateBox(QStringLiteral("Paper out"), "paperOut", printer.paperOut(), this);
+    m_cover = stateBox(QStringLiteral("&Cover open"), "coverOpen", printer.coverOpen(), this);
+    m_paperLow = stateBox(QStringLiteral("Paper &low"), "paperLow", printer.paperLow(), this);
+    m_paperOut = stateBox(QStringLiteral("Paper &out"), "paperOut", printer.paperOut(), this);
     m_drawer1 =
-        stateBox(QStringLiteral("Drawer 1 open"), "drawer1Open", printer.drawerOpen(1), this);
+        stateBox(QStringLiteral("Drawer &1 open"), "drawer1Open", printer.drawerOpen(1), this);
     m_drawer2 =
-        stateBox(QStringLiteral("Drawer 2 open"), "drawer2Open", printer.drawerOpen(2), this);
+        stateBox(QStringLiteral("Drawer &2 open"), "drawer2Open", printer.drawerOpen(2), this);
 
     auto *boxes = new QGridLayout;
     boxes->addWidget(m_cover, 0, 0);
@@ -107,16 +110,19 @@ void VirtualPrinterWindow::saveReceipt()
     request.defaultExtension = QStringLiteral("png");
     request.fileName = QStringLiteral("receipt.png");
     request.save = true;
-    const std::optional<QString> path = m_operator->openFile(request);
-    if (!path)
+    const std::optional<QString> chosen = m_operator->openFile(request);
+    if (!chosen)
         return;
+    // The chosen filter gives the format, and its extension to a name that has none.
+    const bool pdf = m_operator->chosenFilter() == 1;
+    QString path = *chosen;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
     const QList<ReceiptLine> receipt = m_paper->currentReceipt();
     const ReceiptPainter &painter = m_paper->receiptPainter();
-    const bool saved = path->endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)
-                           ? painter.savePdf(receipt, *path)
-                           : painter.savePng(receipt, *path);
+    const bool saved = pdf ? painter.savePdf(receipt, path) : painter.savePng(receipt, path);
     if (!saved) {
-        m_operator->message(QStringLiteral("Cannot save %1").arg(*path), Operator::Buttons::Ok,
+        m_operator->message(QStringLiteral("Cannot save %1").arg(path), Operator::Buttons::Ok,
                             Operator::Icon::Exclamation, windowTitle());
     }
 }
@@ -144,18 +150,7 @@ void VirtualPrinterWindow::showState()
 
 QPoint VirtualPrinterWindow::placeBeside(const QRect &main, const QSize &size, const QRect &screen)
 {
-    // Right of the main window, else left of it; on a screen too narrow for both, at the
-    // screen's right edge, so that the main window's left part, where the operator types,
-    // stays in view.
-    const QPoint right = main.topRight() + QPoint(8, 0);
-    if (screen.contains(QRect(right, size)))
-        return right;
-    const QPoint left = main.topLeft() - QPoint(size.width() + 8, 0);
-    if (screen.contains(QRect(left, size)))
-        return left;
-    return QPoint(
-        qMax(screen.left(), screen.right() + 1 - size.width()),
-        qBound(screen.top(), main.top(), qMax(screen.top(), screen.bottom() + 1 - size.height())));
+    return Placement::beside(main, size, screen);
 }
 
 VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidget *mainWindow,
@@ -167,10 +162,7 @@ VirtualPrinterWindow *VirtualPrinterWindow::windowFor(SystemPorts &ports, QWidge
     auto *window = new VirtualPrinterWindow(ports.virtualPrinter(), mainWindow);
     window->setOperator(op);
     window->adjustSize();
-    const QScreen *screen = mainWindow->screen();
-    if (screen)
-        window->move(placeBeside(mainWindow->frameGeometry(), window->frameGeometry().size(),
-                                 screen->availableGeometry()));
+    Placement::moveBeside(window, mainWindow);
     return window;
 }
 

@@ -51,6 +51,17 @@ QString WidgetOperator::qtFilter(const QString &systemFilter)
     return filters.join(QStringLiteral(";;"));
 }
 
+QString WidgetOperator::filterExtension(const QString &qtFilter)
+{
+    const qsizetype star = qtFilter.indexOf(QStringLiteral("*."));
+    if (star < 0)
+        return {};
+    QString extension;
+    for (qsizetype i = star + 2; i < qtFilter.size() && qtFilter.at(i).isLetterOrNumber(); ++i)
+        extension += qtFilter.at(i);
+    return extension;
+}
+
 std::optional<QString> WidgetOperator::openFile(const FileRequest &request)
 {
     QFileDialog dialog(m_parent, request.title, QString(), qtFilter(request.filter));
@@ -59,9 +70,18 @@ std::optional<QString> WidgetOperator::openFile(const FileRequest &request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.save);
     if (!request.defaultExtension.isEmpty())
         dialog.setDefaultSuffix(request.defaultExtension);
+    // A name typed without an extension gets the chosen filter's, when it names one.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                     [&dialog, &request](const QString &filter) {
+                         const QString extension = filterExtension(filter);
+                         dialog.setDefaultSuffix(extension.isEmpty() ? request.defaultExtension
+                                                                     : extension);
+                     });
     if (!request.fileName.isEmpty())
         dialog.selectFile(request.fileName);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_chosenFilter = qMax(0, dialog.nameFilters().indexOf(dialog.selectedNameFilter()));
+    if (!accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
 }

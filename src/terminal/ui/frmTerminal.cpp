@@ -15,6 +15,7 @@
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/LogControl.h"
+#include "terminal/Pacer.h"
 #include "terminal/Operator.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/SettingsStore.h"
@@ -24,11 +25,14 @@
 #include "widgets/FitFont.h"
 #include "widgets/Named.h"
 #include "widgets/Twips.h"
+#include "widgets/WaitReach.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFocusEvent>
 #include <QComboBox>
 #include <QDir>
 #include <QGuiApplication>
@@ -101,35 +105,38 @@ void frmTerminal::buildControls()
     FileNameTextBox->setEditable(true);
     FileNameTextBox->setInsertPolicy(QComboBox::NoInsert);
     ExactCompletion::apply(FileNameTextBox);
+    ExactCompletion::walkLikeAShell(FileNameTextBox);
     Twips::place(FileNameTextBox, 1200, 240, 3975, 315);
     GetFileName = named(new QPushButton(QStringLiteral("..."), c), "GetFileName");
     Twips::place(GetFileName, 5280, 240, 375, 252);
-    SendScript = named(new QPushButton(QStringLiteral("Send Script"), c), "SendScript");
+    SendScript = named(new QPushButton(QStringLiteral("Send S&cript"), c), "SendScript");
     Twips::place(SendScript, 5760, 240, 1335, 252);
     PackSize = named(new QLineEdit(TerminalControls().packSize, c), "PackSize");
     PackSize->setAlignment(Qt::AlignCenter);
     Twips::place(PackSize, 7620, 420, 795, 315);
 
-    AutoQuery = named(new QCheckBox(QStringLiteral("Auto Query"), c), "AutoQuery");
+    AutoQuery = named(new QCheckBox(QStringLiteral("Auto &Query"), c), "AutoQuery");
     AutoQuery->setChecked(true);
     Twips::place(AutoQuery, 60, 600, 1095, 255);
-    SendCommand = named(new QPushButton(QStringLiteral("Send Command"), c), "SendCommand");
+    SendCommand = named(new QPushButton(QStringLiteral("Se&nd Command"), c), "SendCommand");
     Twips::place(SendCommand, 1200, 600, 1335, 252);
-    Getresp = named(new QPushButton(QStringLiteral("Get Response"), c), "Getresp");
+    Getresp = named(new QPushButton(QStringLiteral("Get &Response"), c), "Getresp");
     Twips::place(Getresp, 2520, 600, 1455, 252);
-    DoBreak = named(new QPushButton(QStringLiteral("Break"), c), "DoBreak");
+    DoBreak = named(new QPushButton(QStringLiteral("&Break"), c), "DoBreak");
+    // As Stop it ends a run in the middle of its WAIT.
+    WaitReach::mark(DoBreak);
     Twips::place(DoBreak, 3960, 600, 855, 255);
-    LoopButton = named(new QPushButton(QStringLiteral("Loop"), c), "LoopButton");
+    LoopButton = named(new QPushButton(QStringLiteral("&Loop"), c), "LoopButton");
     Twips::place(LoopButton, 4800, 600, 735, 255);
-    Echo = named(new QCheckBox(QStringLiteral("Transcript"), c), "Echo");
+    Echo = named(new QCheckBox(QStringLiteral("&Transcript"), c), "Echo");
     Echo->setChecked(true);
     Twips::place(Echo, 5760, 600, 1095, 252);
 
-    Option1 = named(new QRadioButton(QStringLiteral("Hex"), c), "Option1");
+    Option1 = named(new QRadioButton(QStringLiteral("He&x"), c), "Option1");
     Twips::place(Option1, 5640, 840, 615, 195);
-    Option2 = named(new QRadioButton(QStringLiteral("Dec"), c), "Option2");
+    Option2 = named(new QRadioButton(QStringLiteral("&Dec"), c), "Option2");
     Twips::place(Option2, 6480, 840, 615, 195);
-    Option3 = named(new QRadioButton(QStringLiteral("Normal"), c), "Option3");
+    Option3 = named(new QRadioButton(QStringLiteral("N&ormal"), c), "Option3");
     Twips::place(Option3, 5760, 1080, 855, 195);
     Option3->setChecked(true);
     auto *group = new QButtonGroup(this);
@@ -143,6 +150,7 @@ void frmTerminal::buildControls()
     SendInfo->setEditable(true);
     SendInfo->setInsertPolicy(QComboBox::NoInsert);
     ExactCompletion::apply(SendInfo);
+    ExactCompletion::walkLikeAShell(SendInfo);
     Twips::place(SendInfo, 1200, 960, 4455, 315);
     Label4 = named(new QLabel(QStringLiteral("Interactive"), c), "Label4");
     Twips::place(Label4, 240, 1320, 855, 255);
@@ -162,69 +170,37 @@ void frmTerminal::buildControls()
     Line1->setPalette(linePalette);
 
     Term = named(new TranscriptView(m_terminal.Term, c), "Term");
-    // The pane can be scrolled and read but never keeps the focus: typing always goes to
-    // the Interactive box.
-    Term->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the pane, to read and select it by keyboard; a click leaves the focus
+    // where it is, and typing there goes on in the Interactive box.
+    Term->setFocusPolicy(Qt::TabFocus);
+    Term->setTabChangesFocus(true);
     Term->installEventFilter(this);
 
     m_statusLine = named(new QLabel(this), "StatusLine");
     statusBar()->addWidget(m_statusLine, 1);
     statusBar()->setSizeGripEnabled(true);
 
-    // Tab order by the design's tab indices.
-    QWidget *order[] = {Getresp, SendCommand, Indata,          SendScript, GetFileName,
-                        Echo,    SendInfo,    FileNameTextBox, Option1,    Option2,
-                        Option3, AutoQuery,   PackSize,        DoBreak,    LoopButton};
+    // Tab order in reading order, row by row; the display options are one stop, on the
+    // chosen one (the arrow keys move between them).
+    QWidget *order[] = {FileNameTextBox, GetFileName, SendScript, PackSize, AutoQuery,
+                        SendCommand,     Getresp,     DoBreak,    LoopButton, Echo,
+                        Option1,         Option2,     Option3,    SendInfo,  Indata,
+                        Term};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
-}
-
-void frmTerminal::buildMenus()
-{
-    QMenu *MFile = menuBar()->addMenu(QStringLiteral("&File"));
-    MFile->setObjectName(QStringLiteral("MFile"));
-    MOpenLog = MFile->addAction(QStringLiteral("&Open Log File..."));
-    MOpenLog->setObjectName(QStringLiteral("MOpenLog"));
-    MCloseLog = MFile->addAction(QStringLiteral("&Close Log File"));
-    MCloseLog->setObjectName(QStringLiteral("MCloseLog"));
-    MCloseLog->setEnabled(false);
-    MFile->addSeparator()->setObjectName(QStringLiteral("M3"));
-    MFileExit = MFile->addAction(QStringLiteral("E&xit"));
-    MFileExit->setObjectName(QStringLiteral("MFileExit"));
-
-    QMenu *MEdit = menuBar()->addMenu(QStringLiteral("&Edit"));
-    MEdit->setObjectName(QStringLiteral("MEdit"));
-    MClearTranscript = MEdit->addAction(QStringLiteral("Clear &Transcript"));
-    MClearTranscript->setObjectName(QStringLiteral("MClearTranscript"));
-
-    QMenu *MPort = menuBar()->addMenu(QStringLiteral("&Port"));
-    MPort->setObjectName(QStringLiteral("MPort"));
-    MSettings = MPort->addAction(QStringLiteral("&Settings..."));
-    MSettings->setObjectName(QStringLiteral("MSettings"));
-    MVirtualPrinter = MPort->addAction(QStringLiteral("&Virtual Printer"));
-    MVirtualPrinter->setObjectName(QStringLiteral("MVirtualPrinter"));
-    MAutoReconnect = MPort->addAction(QStringLiteral("&Auto Reconnect"));
-    MAutoReconnect->setObjectName(QStringLiteral("MAutoReconnect"));
-    MAutoReconnect->setCheckable(true);
-    MAutoReconnect->setChecked(m_terminal.AutoReconnect);
-    // The port may have been typed into the settings dialog since the last display.
-    connect(MPort, &QMenu::aboutToShow, this, &frmTerminal::showControls);
-
-    QMenu *Mac = menuBar()->addMenu(QStringLiteral("&Macros"));
-    Mac->setObjectName(QStringLiteral("Mac"));
-    DoMacros = Mac->addAction(QStringLiteral("Program"));
-    DoMacros->setObjectName(QStringLiteral("DoMacros"));
-
-    QMenu *HelpMenu = menuBar()->addMenu(QStringLiteral("&Help"));
-    HelpMenu->setObjectName(QStringLiteral("HelpMenu"));
-    Operation = HelpMenu->addAction(QStringLiteral("Operation"));
-    Operation->setObjectName(QStringLiteral("Operation"));
-    CVCommands = HelpMenu->addAction(QStringLiteral("CV4200 Commands"));
-    CVCommands->setObjectName(QStringLiteral("CVCommands"));
-    PGMGuide = HelpMenu->addAction(QStringLiteral("Programmers Guide"));
-    PGMGuide->setObjectName(QStringLiteral("PGMGuide"));
-    HelpAbout = HelpMenu->addAction(QStringLiteral("About"));
-    HelpAbout->setObjectName(QStringLiteral("HelpAbout"));
+    for (QRadioButton *option : {Option1, Option2, Option3}) {
+        connect(option, &QRadioButton::toggled, this, [option](bool on) {
+            option->setFocusPolicy(on ? Qt::StrongFocus : Qt::ClickFocus);
+        });
+        option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
+    }
+    // Each box is named as its label reads, for the keyboard and for screen readers.
+    FileNameTextBox->setAccessibleName(QStringLiteral("Script File"));
+    GetFileName->setAccessibleName(QStringLiteral("Choose Script File"));
+    PackSize->setAccessibleName(QStringLiteral("Packet Size"));
+    SendInfo->setAccessibleName(QStringLiteral("Command"));
+    Indata->setAccessibleName(QStringLiteral("Interactive"));
+    Term->setAccessibleName(QStringLiteral("Transcript pane"));
 }
 
 void frmTerminal::connectControls()
@@ -250,6 +226,8 @@ void frmTerminal::connectControls()
     connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
     // Break first ends an answer that keeps coming; in Loop it also ends the cycle.
     connect(DoBreak, &QPushButton::clicked, &s, [&s, &t] {
+        if (s.stop())
+            return;
         if (!s.stopReading() || t.LoopActive)
             s.DoBreak_Click();
     });
@@ -318,9 +296,14 @@ void frmTerminal::showControls()
     const TerminalControls &c = m_terminal.controls();
     const bool idle = !m_session.busy();
     setWindowTitle(c.caption);
-    DoBreak->setEnabled(c.breakEnabled && m_session.breakAccepted());
-    if (DoBreak->text() != c.breakCaption) {
-        DoBreak->setText(c.breakCaption);
+    // While a script, a print file or Loop runs, Break is its Stop.
+    const bool stop = m_session.stoppable();
+    DoBreak->setEnabled(stop || (c.breakEnabled && m_session.breakAccepted()));
+    QString breakCaption = stop ? QStringLiteral("&Stop") : c.breakCaption;
+    if (breakCaption == QLatin1String("Break"))
+        breakCaption = QStringLiteral("&Break");
+    if (DoBreak->text() != breakCaption) {
+        DoBreak->setText(breakCaption);
         // Break holds the line without returning to the event loop: "Wait" is painted now
         // or not at all.
         if (DoBreak->isVisible())
@@ -330,6 +313,11 @@ void frmTerminal::showControls()
     Getresp->setEnabled(c.getrespEnabled && idle);
     SendScript->setEnabled(idle);
     LoopButton->setEnabled(idle);
+    MSendCommand->setEnabled(SendCommand->isEnabled());
+    MGetResponse->setEnabled(Getresp->isEnabled());
+    MSendScript->setEnabled(idle);
+    MLoop->setEnabled(idle);
+    MStop->setEnabled(stop);
     GetFileName->setEnabled(idle);
     MSettings->setEnabled(idle);
     DoMacros->setEnabled(idle);
@@ -403,6 +391,7 @@ void frmTerminal::showPause(int secondsLeft)
         m_pause = new FrmPause(this);
         connect(m_pause, &FrmPause::closedByOperator, this,
                 [this] { m_terminal.PauseEnded = true; });
+        connect(m_pause, &FrmPause::stopRequested, &m_session, &Session::stop);
     }
     m_pause->showSecondsLeft(secondsLeft);
 }
@@ -410,6 +399,15 @@ void frmTerminal::showPause(int secondsLeft)
 void frmTerminal::focusIndata()
 {
     Indata->setFocus(Qt::OtherFocusReason);
+}
+
+void frmTerminal::attachPacer(RealPacer &pacer)
+{
+    pacer.interrupted = [this] { return m_session.cancelled(); };
+    pacer.reachableDuringSleep = [this](QObject *receiver, QEvent *event) {
+        return WaitReach::accepts(receiver, event,
+                                  m_session.stoppable() || m_terminal.reading());
+    };
 }
 
 void frmTerminal::Form_Load()
@@ -433,6 +431,8 @@ void frmTerminal::Form_Load()
     t.changeControls([](TerminalControls &) {});
     t.MacroMode = false;
     t.PortIdle = false;
+    // The focus is visible from the start, where typing goes.
+    focusIndata();
 }
 
 void frmTerminal::Form_Unload()
@@ -493,67 +493,10 @@ void frmTerminal::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-bool frmTerminal::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == Term && event->type() == QEvent::FocusIn)
-        focusIndata();
-    if (watched == Indata && event->type() == QEvent::KeyPress &&
-        Indata_KeyFilter(static_cast<QKeyEvent *>(event)))
-        return true;
-    return QMainWindow::eventFilter(watched, event);
-}
-
-bool frmTerminal::Indata_KeyFilter(QKeyEvent *key)
-{
-    // Escape ends an answer that never goes quiet; otherwise it is the ESC byte.
-    if (key->key() == Qt::Key_Escape && m_session.stopReading())
-        return true;
-    // Ctrl+C copies what is selected in the transcript; with nothing selected it is ETX.
-    if (key->matches(QKeySequence::Copy) && Term->textCursor().hasSelection()) {
-        Term->copy();
-        return true;
-    }
-    // Tab and Shift+Tab move the focus; Ctrl+I still types HT.
-    if ((key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) &&
-        !(key->modifiers() & Qt::ControlModifier))
-        return false;
-    {
-        QString text = key->text();
-        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-        const bool lineFeed = enter && (key->modifiers() & Qt::ControlModifier);
-        if (enter)
-            text = lineFeed ? QStringLiteral("\n") : QStringLiteral("\r");
-        for (const char byte : toLatin1Bytes(text))
-            m_session.Indata_KeyPress(static_cast<quint8>(byte));
-        // Enter has just emptied the box; letting it through would leave a line break there.
-        if (enter && !lineFeed)
-            return true;
-    }
-    return false;
-}
-
-void frmTerminal::SendInfo_Enter()
-{
-    // Refused, like the button, while another operation runs.
-    if (!SendCommand->isEnabled() || !m_session.SendCommand_Click())
-        return;
-    // Sent from the Command box, the next line is typed there too, not key by key; it
-    // replaces the line just sent, which Enter sends again.
-    SendInfo->setFocus(Qt::OtherFocusReason);
-    SendInfo->lineEdit()->selectAll();
-}
-
 void frmTerminal::MClearTranscript_Click()
 {
     m_terminal.Term.clear();
     Term->updateNow();
-}
-
-void frmTerminal::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape && m_session.stopReading())
-        return;
-    QMainWindow::keyPressEvent(event);
 }
 
 void frmTerminal::MSettings_Click()
@@ -578,7 +521,10 @@ void frmTerminal::showMacroManager()
 {
     if (!m_macroWindow) {
         m_macroWindow = new frmMacro(m_session, this);
-        m_macroWindow->Form_Initialize(this);
+        // Recording is typed into the Command and Interactive boxes: they stay in view.
+        const QRect boxes(SendInfo->mapToGlobal(QPoint(0, 0)),
+                          Indata->mapToGlobal(QPoint(Indata->width(), Indata->height())));
+        m_macroWindow->Form_Initialize(this, boxes);
     }
     m_macroWindow->show();
     m_macroWindow->raise();

@@ -20,6 +20,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class FrmPause;
+class RealPacer;
 class Session;
 class Terminal;
 class TranscriptView;
@@ -44,6 +45,10 @@ public:
     // What ends the program after the window has saved and closed everything; the
     // program exits at once, tests record the call instead.
     void setEndProgram(std::function<void()> end) { m_endProgram = std::move(end); }
+
+    // Lets the pacer's waits end at a close or a Stop, and lets Stop, Escape and the menus
+    // reach the window during them.
+    void attachPacer(RealPacer &pacer);
 
     // Startup: restores the settings and histories and shows the port.
     void Form_Load();
@@ -148,6 +153,11 @@ private:
     QAction *MVirtualPrinter = nullptr;
     QAction *MAutoReconnect = nullptr;
     QAction *DoMacros = nullptr;
+    QAction *MSendCommand = nullptr;
+    QAction *MGetResponse = nullptr;
+    QAction *MSendScript = nullptr;
+    QAction *MLoop = nullptr;
+    QAction *MStop = nullptr;
     QAction *Operation = nullptr;
     QAction *CVCommands = nullptr;
     QAction *PGMGuide = nullptr;
