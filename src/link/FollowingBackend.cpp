@@ -56,12 +56,10 @@ QByteArray FollowingBackend::read(int count, int firstWaitMs, int gapMs)
     return isOpen() ? m_inner->read(count, firstWaitMs, gapMs) : QByteArray();
 }
 
-QByteArray FollowingBackend::readSliced(int count, int firstWaitMs, int gapMs,
-                                        int &slicedAfterMs)
+QByteArray FollowingBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
 {
     slicedAfterMs = 0;
-    return isOpen() ? m_inner->readSliced(count, firstWaitMs, gapMs, slicedAfterMs)
-                    : QByteArray();
+    return isOpen() ? m_inner->readSliced(count, firstWaitMs, gapMs, slicedAfterMs) : QByteArray();
 }
 
 void FollowingBackend::setBreak(bool on)

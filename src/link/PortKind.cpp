@@ -32,8 +32,8 @@ QString underRoot(const QString &root, const QString &path)
 // becoming its controlling terminal.
 bool opensAsTty(const QString &path)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return true; // the serial port reports why it cannot open, as it always did
     const bool tty = ::isatty(fd);

@@ -88,8 +88,8 @@ QList<Holder> holdersOf(const QString &devicePath, const QString &root)
     QList<Holder> holders;
     for (const QString &process : processFolders(root)) {
         const QDir fds(process + QStringLiteral("/fd"));
-        for (const QString &fd : fds.entryList(QDir::AllEntries | QDir::System |
-                                                QDir::NoDotAndDotDot)) {
+        for (const QString &fd :
+             fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             if (QFile::symLinkTarget(fds.filePath(fd)) == under(root, devicePath)) {
                 holders.append({QFileInfo(process).fileName().toLongLong(), programOf(process)});
                 break;
@@ -113,7 +113,8 @@ QStringList printingSystems(const QString &root)
 QString busyAdvice(const QString &devicePath, PortKind kind, const QList<Holder> &holders,
                    const QStringList &printing)
 {
-    QString text = QStringLiteral("the device %1 is busy: another program has it open").arg(devicePath);
+    QString text =
+        QStringLiteral("the device %1 is busy: another program has it open").arg(devicePath);
     QStringList named;
     for (const Holder &holder : holders)
         named.append(QStringLiteral("%1 (process %2)").arg(holder.program).arg(holder.pid));

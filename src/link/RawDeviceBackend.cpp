@@ -40,8 +40,8 @@ bool RawDeviceBackend::open(const QString &mode)
     m_lost = false;
     m_writeOnly = false;
     m_refusal.clear();
-    m_fd = ::open(QFile::encodeName(m_path).constData(),
-                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    m_fd =
+        ::open(QFile::encodeName(m_path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0) {
         m_error = openFailure(errno);
         return false;
@@ -83,8 +83,8 @@ qint64 RawDeviceBackend::write(const QByteArray &data)
     m_refusal.clear();
     if (!isOpen())
         return 0;
-    const LineTransfer::Written written = LineTransfer::write(
-        m_fd, data, SerialBackend::StallMs, SerialBackend::MaxWriteMs, ::write);
+    const LineTransfer::Written written =
+        LineTransfer::write(m_fd, data, SerialBackend::StallMs, SerialBackend::MaxWriteMs, ::write);
     if (written.bytes == 0 || !written.failure.isEmpty()) {
         // A printer that stops taking bytes says why, where it can.
         const QString fault = statusFault();
@@ -111,8 +111,7 @@ QByteArray RawDeviceBackend::read(int count, int firstWaitMs, int gapMs)
     return readFor(count, firstWaitMs, gapMs, qMax(0, firstWaitMs), slicedAfter);
 }
 
-QByteArray RawDeviceBackend::readSliced(int count, int firstWaitMs, int gapMs,
-                                        int &slicedAfterMs)
+QByteArray RawDeviceBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
 {
     return readFor(count, firstWaitMs, gapMs, SerialBackend::WaitSliceMs, slicedAfterMs);
 }

@@ -12,7 +12,6 @@
 
 #include <QSettings>
 
-
 namespace {
 const QLatin1String SimPort("SIM");
 }
@@ -47,7 +46,8 @@ std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
     const QString identity = PortLister::identityIn(portName);
     if (!identity.isEmpty()) {
         return std::make_unique<FollowingBackend>(
-            identity, PortLister(m_root), [this](const QString &name) { return deviceBackend(name); });
+            identity, PortLister(m_root),
+            [this](const QString &name) { return deviceBackend(name); });
     }
     return deviceBackend(device);
 }

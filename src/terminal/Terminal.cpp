@@ -97,7 +97,7 @@ void Terminal::reportPortFault()
 void Terminal::reportNotice(const QString &text)
 {
     // Told once an operation: a script's BREAK asks twice, a stalled write many times.
-    if (m_reportedNotices.contains(text))
+    if (text.isEmpty() || m_reportedNotices.contains(text))
         return;
     m_reportedNotices.append(text);
     QString shown = text;
@@ -303,8 +303,7 @@ QString Terminal::statusLine() const
         const QString identity = m_printer.deviceIdentity();
         return QStringLiteral("Port: %1    Line: %2%3    State: %4")
             .arg(Settings.IOPort, QLatin1String(kind.lineText),
-                 identity.isEmpty() ? QString() : QStringLiteral(", ") + identity,
-                 portStateText());
+                 identity.isEmpty() ? QString() : QStringLiteral(", ") + identity, portStateText());
     }
     static const char *const flows[] = {"no flow control", "Xon/Xoff", "hardware flow"};
     const QString flow = Settings.Flow >= 0 && Settings.Flow <= 2

@@ -315,16 +315,20 @@ void tst_Cli::helpAndVersion_data()
         << QStringList{"--list-ports", "--root", root}
         << "PORT          KIND           WHAT IT IS                   SERIAL NUMBER  STABLE NAME\n"
            "ttyS0         serial         Serial port\n"
-           "ttyUSB0       serial         Serial Bridge - Bridgeworks  BW123456       " + byId + "\n"
-           "/dev/usb/lp0  printer-class  Acme RP-80                   RP80-0042\n"
-           "SIM           virtual        Virtual Corvane printer\n"
+           "ttyUSB0       serial         Serial Bridge - Bridgeworks  BW123456       " +
+               byId +
+               "\n"
+               "/dev/usb/lp0  printer-class  Acme RP-80                   RP80-0042\n"
+               "SIM           virtual        Virtual Corvane printer\n"
         << false;
     QTest::newRow("port list, one a line, after an action")
         << QStringList{"--send", "x", "--root", root, "--list-ports=plain"}
         << "ttyS0\tSerial port\n"
-           "ttyUSB0\tSerial Bridge - Bridgeworks, serial BW123456\t" + byId + "\n"
-           "/dev/usb/lp0\tprinter-class: Acme RP-80, serial RP80-0042\tUSB serial RP80-0042\n"
-           "SIM\tVirtual Corvane printer\n"
+           "ttyUSB0\tSerial Bridge - Bridgeworks, serial BW123456\t" +
+               byId +
+               "\n"
+               "/dev/usb/lp0\tprinter-class: Acme RP-80, serial RP80-0042\tUSB serial RP80-0042\n"
+               "SIM\tVirtual Corvane printer\n"
         << false;
 }
 

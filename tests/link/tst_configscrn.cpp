@@ -101,6 +101,9 @@ private Q_SLOTS:
     void aSecondOpeningBringsTheSameDialogForward();
     void groupsAPortKindLacksAreGreyed_data();
     void groupsAPortKindLacksAreGreyed();
+    void theListFollowsDevicesComingAndGoing();
+    void aRawDeviceShowsItsKindInPlaceOfLineSettings_data();
+    void aRawDeviceShowsItsKindInPlaceOfLineSettings();
 };
 
 void tst_ConfigScrn::listShowsThePortsWithTabsReplaced_data()
@@ -444,6 +447,65 @@ void tst_ConfigScrn::groupsAPortKindLacksAreGreyed()
     QTest::keyClicks(edit, lineSettings ? QStringLiteral("/dev/null") : QStringLiteral("ttyS0"));
     QCOMPARE(enabledFrames(), lineSettings ? QStringList() : frames);
     QCOMPARE(w.t.terminal.Settings.BaudRate, QStringLiteral("19200"));
+}
+
+void tst_ConfigScrn::theListFollowsDevicesComingAndGoing()
+{
+    Window w;
+    w.t.ports.portList = {QStringLiteral("ttyS0\tSerial port")};
+    ConfigScrn *dialog = w.openSettings();
+    QComboBox *box = avalPorts(dialog);
+    QLineEdit *edit = box->lineEdit();
+    edit->clear();
+    QTest::keyClicks(edit, QStringLiteral("typed"));
+    const auto devicesChanged = [dialog] {
+        auto *watcher = dialog->findChild<QObject *>(QStringLiteral("DeviceWatcher"));
+        QVERIFY(watcher);
+        QMetaObject::invokeMethod(watcher, "directoryChanged", Qt::DirectConnection,
+                                  Q_ARG(QString, QStringLiteral("/dev")));
+    };
+    w.t.ports.portList = {QStringLiteral("ttyS0\tSerial port"),
+                          QStringLiteral("/dev/usb/lp0\tprinter-class: Acme RP-80")};
+    devicesChanged();
+    QCOMPARE(items(box), (QStringList{"ttyS0    Serial port",
+                                      "/dev/usb/lp0    printer-class: Acme RP-80", ""}));
+    // What the operator typed stays, and typing is no choice.
+    QCOMPARE(box->currentText(), QStringLiteral("typed"));
+    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("None"));
+    w.t.ports.portList = {};
+    devicesChanged();
+    QCOMPARE(items(box), QStringList{QString()});
+    QCOMPARE(box->currentText(), QStringLiteral("typed"));
+}
+
+void tst_ConfigScrn::aRawDeviceShowsItsKindInPlaceOfLineSettings_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("curPort");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("breakEnabled");
+    QTest::newRow("serial port") << "ttyS0"
+                                 << "ttyS0 19200"
+                                 << "19200 8-N-1, hardware flow" << true;
+    // /dev/null stands for a printer-class device: a character device that is no tty.
+    QTest::newRow("raw device") << "/dev/null"
+                                << "/dev/null"
+                                << "printer-class device, raw" << false;
+}
+
+void tst_ConfigScrn::aRawDeviceShowsItsKindInPlaceOfLineSettings()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, curPort);
+    QFETCH(QString, line);
+    QFETCH(bool, breakEnabled);
+    Window w;
+    w.t.terminal.Settings.IOPort = port;
+    w.t.terminal.DispPort();
+    QCOMPARE(w.curPort(), curPort);
+    QCOMPARE(w.breakEnabled(), breakEnabled);
+    QCOMPARE(w.t.terminal.statusLine(),
+             QStringLiteral("Port: %1    Line: %2    State: closed").arg(port, line));
 }
 
 QTEST_MAIN(tst_ConfigScrn)

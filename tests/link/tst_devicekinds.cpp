@@ -251,7 +251,8 @@ void tst_DeviceKinds::aMissingRawDeviceSaysSo()
     QCOMPARE(port.write("x"), 0);
     RawDeviceBackend pty(m_pty->path());
     QVERIFY(!pty.open(QStringLiteral("baud=fast")));
-    QVERIFY2(pty.errorText().contains(QLatin1String("cannot be used")), qPrintable(pty.errorText()));
+    QVERIFY2(pty.errorText().contains(QLatin1String("cannot be used")),
+             qPrintable(pty.errorText()));
 }
 
 QTEST_GUILESS_MAIN(tst_DeviceKinds)

@@ -106,16 +106,23 @@ void tst_PortKinds::deviceIdGivesMakerAndModel_data()
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("serial");
-    QTest::newRow("short keys") << QByteArray("MFG:Acme;MDL:RP-80;CMD:RAW;") << "Acme RP-80" << "";
+    QTest::newRow("short keys") << QByteArray("MFG:Acme;MDL:RP-80;CMD:RAW;") << "Acme RP-80"
+                                << "";
     QTest::newRow("long keys, any case, blanks")
-        << QByteArray("manufacturer: Acme ;Model:RP-80;SerialNumber:X1;") << "Acme RP-80" << "X1";
+        << QByteArray("manufacturer: Acme ;Model:RP-80;SerialNumber:X1;") << "Acme RP-80"
+        << "X1";
     QTest::newRow("with the kernel's length prefix")
-        << QByteArray("\x00\x1bMFG:Acme;MDL:RP-80;SN:42;", 27) << "Acme RP-80" << "42";
+        << QByteArray("\x00\x1bMFG:Acme;MDL:RP-80;SN:42;", 27) << "Acme RP-80"
+        << "42";
     QTest::newRow("model that names its maker")
-        << QByteArray("MFG:Acme;MDL:Acme RP-80;") << "Acme RP-80" << "";
-    QTest::newRow("maker only") << QByteArray("MFG:Acme;") << "Acme" << "";
-    QTest::newRow("nothing") << QByteArray() << "" << "";
-    QTest::newRow("no keys") << QByteArray("garbage without colons;;") << "" << "";
+        << QByteArray("MFG:Acme;MDL:Acme RP-80;") << "Acme RP-80"
+        << "";
+    QTest::newRow("maker only") << QByteArray("MFG:Acme;") << "Acme"
+                                << "";
+    QTest::newRow("nothing") << QByteArray() << ""
+                             << "";
+    QTest::newRow("no keys") << QByteArray("garbage without colons;;") << ""
+                             << "";
 }
 
 void tst_PortKinds::deviceIdGivesMakerAndModel()

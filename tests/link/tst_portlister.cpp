@@ -63,8 +63,8 @@ void tst_PortLister::theDialogListEndsWithTheVirtualAndNetworkPrinters()
     QStringList names;
     for (qint32 i = 0; !printer.PortName(i).isEmpty(); ++i)
         names.append(printer.PortName(i).section(QLatin1Char('\t'), 0, 0));
-    QCOMPARE(names, (QStringList{"ttyS0", "ttyUSB0", "/dev/usb/lp0", "SIM",
-                                 "tcp://10.0.0.7:9100", "tcp://10.0.0.8"}));
+    QCOMPARE(names, (QStringList{"ttyS0", "ttyUSB0", "/dev/usb/lp0", "SIM", "tcp://10.0.0.7:9100",
+                                 "tcp://10.0.0.8"}));
     // Opening a network port is using it: it comes first.
     QString port = QStringLiteral("tcp://10.0.0.8");
     ports.create(port);
@@ -76,12 +76,14 @@ void tst_PortLister::anIdentityFindsTheDeviceOnItsPath_data()
     QTest::addColumn<QString>("identity");
     QTest::addColumn<QString>("path");
     QTest::newRow("stable name") << ById << "/dev/ttyUSB0";
-    QTest::newRow("USB serial number of a printer")
-        << "USB serial RP80-0042" << "/dev/usb/lp0";
-    QTest::newRow("USB serial number of an adapter") << "USB serial BW123456" << "/dev/ttyUSB0";
-    QTest::newRow("a serial number not plugged in") << "USB serial NOPE" << "";
-    QTest::newRow("a stable name not plugged in")
-        << "/dev/serial/by-id/usb-Gone_Printer-if00" << "";
+    QTest::newRow("USB serial number of a printer") << "USB serial RP80-0042"
+                                                    << "/dev/usb/lp0";
+    QTest::newRow("USB serial number of an adapter") << "USB serial BW123456"
+                                                     << "/dev/ttyUSB0";
+    QTest::newRow("a serial number not plugged in") << "USB serial NOPE"
+                                                    << "";
+    QTest::newRow("a stable name not plugged in") << "/dev/serial/by-id/usb-Gone_Printer-if00"
+                                                  << "";
 }
 
 void tst_PortLister::anIdentityFindsTheDeviceOnItsPath()
@@ -101,9 +103,12 @@ void tst_PortLister::aPortTextCarriesItsIdentity_data()
     QTest::newRow("printer entry with its serial number")
         << "/dev/usb/lp0\tprinter-class: Acme RP-80, serial RP80-0042\tUSB serial RP80-0042"
         << "USB serial RP80-0042";
-    QTest::newRow("entry without one") << "ttyS0\tSerial port" << "";
-    QTest::newRow("a bare name") << "COM1" << "";
-    QTest::newRow("a description that only looks like one") << "USB serial 7" << "";
+    QTest::newRow("entry without one") << "ttyS0\tSerial port"
+                                       << "";
+    QTest::newRow("a bare name") << "COM1"
+                                 << "";
+    QTest::newRow("a description that only looks like one") << "USB serial 7"
+                                                            << "";
 }
 
 void tst_PortLister::aPortTextCarriesItsIdentity()

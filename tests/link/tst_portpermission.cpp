@@ -99,8 +99,9 @@ void tst_PortPermission::aBusyDeviceNamesWhoHoldsIt_data()
     QTest::newRow("tty held by a shell")
         << "/dev/ttyS0" << PortKind::Serial
         << busy.arg("/dev/ttyS0") + " (bash (process 100)); close that program and try again";
-    QTest::newRow("holder not seen") << "/dev/ttyUSB0" << PortKind::Serial
-                                     << busy.arg("/dev/ttyUSB0") + "; close that program and try again";
+    QTest::newRow("holder not seen")
+        << "/dev/ttyUSB0" << PortKind::Serial
+        << busy.arg("/dev/ttyUSB0") + "; close that program and try again";
 }
 
 void tst_PortPermission::aBusyDeviceNamesWhoHoldsIt()
@@ -112,9 +113,9 @@ void tst_PortPermission::aBusyDeviceNamesWhoHoldsIt()
     QStringList printing = PortPermission::printingSystems(root);
     printing.sort();
     QCOMPARE(printing, (QStringList{"cupsd", "usb"}));
-    QCOMPARE(PortPermission::busyAdvice(device, kind, PortPermission::holdersOf(device, root),
-                                        printing),
-             advice);
+    QCOMPARE(
+        PortPermission::busyAdvice(device, kind, PortPermission::holdersOf(device, root), printing),
+        advice);
 }
 
 QTEST_GUILESS_MAIN(tst_PortPermission)

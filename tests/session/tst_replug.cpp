@@ -64,7 +64,8 @@ void tst_Replug::aScriptGoesOnWhereThePrinterCameBack()
     QCOMPARE(second.read(1, 100), QByteArray());
     QCOMPARE(f.pacer.sleeps.count(10), 4);
     QCOMPARE(asked, questions);
-    const QString found = QStringLiteral("** Found again on %1 (port %2) **").arg(second.path(), link);
+    const QString found =
+        QStringLiteral("** Found again on %1 (port %2) **").arg(second.path(), link);
     QVERIFY2(f.transcript.contains(found), qPrintable(f.transcript));
     QCOMPARE(f.transcript.count(QLatin1String("Found again")), 1);
     if (questions > 1) {

@@ -141,6 +141,7 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     // Devices appear and vanish in /dev (and /dev/usb, /dev/serial/by-id) as they are
     // plugged in and out.
     m_devices = new QFileSystemWatcher(this);
+    m_devices->setObjectName(QStringLiteral("DeviceWatcher"));
     watchDeviceFolders();
     connect(m_devices, &QFileSystemWatcher::directoryChanged, this, &ConfigScrn::refreshPorts);
 
