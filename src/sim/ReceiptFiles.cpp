@@ -17,6 +17,8 @@ ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
     : m_dir(dir)
     , m_painter(format)
 {
+    // No gap shows through: the file's image is opaque, and converts without a copy.
+    m_painter.setGapColor(ReceiptPainter::paperColor());
     m_writer = std::thread([this] { writeAll(); });
 }
 
@@ -102,7 +104,10 @@ bool ReceiptFiles::write(const Job &job) const
         return false;
     QImageWriter writer(&file, "png");
     writer.setQuality(PngQuality);
-    return writer.write(fileImage(m_painter.image(job.lines))) && file.commit();
+    QImage drawn = m_painter.image(job.lines);
+    // Every pixel is opaque, so the premultiplied pixels are already the plain ones.
+    drawn.reinterpretAsFormat(QImage::Format_RGB32);
+    return writer.write(blackAndWhite(drawn)) && file.commit();
 }
 
 QImage ReceiptFiles::fileImage(const QImage &receipt)
@@ -111,5 +116,10 @@ QImage ReceiptFiles::fileImage(const QImage &receipt)
     QImage flat(receipt.size(), QImage::Format_RGB32);
     flat.fill(ReceiptPainter::paperColor());
     QPainter(&flat).drawImage(0, 0, receipt);
-    return flat.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    return blackAndWhite(flat);
+}
+
+QImage ReceiptFiles::blackAndWhite(const QImage &opaque)
+{
+    return opaque.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }

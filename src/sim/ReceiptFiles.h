@@ -47,6 +47,8 @@ private:
         QString path;
     };
 
+    // An opaque image (RGB32) to 1 bit a pixel.
+    static QImage blackAndWhite(const QImage &opaque);
     bool handOver();
     void writeAll();
     bool write(const Job &job) const;
