@@ -240,6 +240,8 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         rasterImage(p, length);
         return true;
     default:
+        // Column images, graphics, downloaded images and the barcode text font are not
+        // drawn yet: named in the trace.
         return false;
     }
 }

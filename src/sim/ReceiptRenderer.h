@@ -13,7 +13,8 @@
 
 // Interprets what reaches a receipt printer's paper (print data and print commands, split
 // anywhere) into lines of paper with their attributes, at the paper width of a model.
-// Commands it does not print are skipped by their documented length, never printed.
+// Every command is stepped over by its length from the command table; one that is not
+// drawn is named once in the trace, as not printed or as answered by the printer.
 class ReceiptRenderer
 {
 public:
