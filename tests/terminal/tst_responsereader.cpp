@@ -91,10 +91,13 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     t.line().pending = "OK";
     t.line().readLimit = 1;
     t.session.Getresp_Click();
+    // Macro mode reads on the port it holds, neither opening nor closing it.
+    const QStringList reads{"read 65536 1000 0", "read 65536 10 0", "read 65536 10 0"};
     QCOMPARE(t.line().calls,
-             QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2", "read 65536 1000 0",
-                          "read 65536 10 0", "read 65536 10 0", "close"}));
-    QCOMPARE(t.pacer.restarts, 1);
+             macroMode ? reads
+                       : QStringList{"open baud=19200 parity=N data=8 stop=1", "flow 2"} + reads +
+                             QStringList{"close"});
+    QCOMPARE(t.pacer.restarts, macroMode ? 0 : 1);
     QCOMPARE(t.terminal.PortIdle, !macroMode);
     QCOMPARE(focused, 1);
 }
