@@ -85,6 +85,11 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
 {
     QFETCH(bool, macroMode);
     TestTerminal t;
+    if (macroMode) {
+        // Macro mode holds the port open.
+        t.terminal.preparePort();
+        t.line().calls.clear();
+    }
     t.terminal.MacroMode = macroMode;
     int focused = 0;
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
@@ -93,11 +98,9 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     t.session.Getresp_Click();
     // Macro mode reads on the port it holds, neither opening nor closing it.
     const QStringList reads{"read 65536 1000 0", "read 65536 10 0", "read 65536 10 0"};
-    QCOMPARE(t.line().calls,
-             macroMode ? reads
-                       : QStringList{"open baud=19200 parity=N data=8 stop=1", "flow 2"} + reads +
-                             QStringList{"close"});
-    QCOMPARE(t.pacer.restarts, macroMode ? 0 : 1);
+    const QStringList opened{"open baud=19200 parity=N data=8 stop=1", "flow 2"};
+    QCOMPARE(t.line().calls, macroMode ? reads : opened + reads + QStringList({"close"}));
+    QCOMPARE(t.pacer.restarts, 1); // the one open, by the read or by macro mode before it
     QCOMPARE(t.terminal.PortIdle, !macroMode);
     QCOMPARE(focused, 1);
 }
