@@ -109,8 +109,11 @@ void tst_Cli::sendsAndShowsTheAnswer()
 void tst_Cli::aPortThatCannotOpenIsReportedAndFails()
 {
     const CliRun run = runCli({"--send", "[ESC]@"});
-    QCOMPARE(run.exitCode, 1);
-    QCOMPARE(run.out, QByteArray("\r\n[ESC]@\r\n** No Responce**\r\n"));
+    // No port chosen: the transcript says so, and the output question's Cancel ends the run
+    // as for a port that cannot open.
+    QCOMPARE(run.exitCode, 3);
+    QCOMPARE(run.out,
+             QByteArray("\r\n[ESC]@\r\n** No port chosen: choose one in Port > Settings **\r\n"));
     const QList<QByteArray> lines = run.err.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(0).contains("\"None\""), lines.at(0).constData());

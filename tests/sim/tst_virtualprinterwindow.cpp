@@ -210,8 +210,8 @@ void tst_VirtualPrinterWindow::assistiveTechnologyReadsThePaper()
     VirtualPrinter printer;
     VirtualPrinterWindow window(printer);
     window.show();
-    QAccessibleInterface *paper =
-        QAccessible::queryAccessibleInterface(window.findChild<ReceiptView *>(QStringLiteral("paper")));
+    auto *view = window.findChild<ReceiptView *>(QStringLiteral("paper"));
+    QAccessibleInterface *paper = QAccessible::queryAccessibleInterface(view);
     QVERIFY(paper);
     QCOMPARE(paper->text(QAccessible::Name), QStringLiteral("Receipt paper"));
     QCOMPARE(paper->text(QAccessible::Description), QString());

@@ -56,7 +56,8 @@ struct Fixture
     {
         auto *b = child<QPushButton>(name);
         // A mnemonic's marker is not part of what the operator reads.
-        return b->text().remove(QLatin1Char('&')) + (b->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off"));
+        const QString state = b->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off");
+        return b->text().remove(QLatin1Char('&')) + state;
     }
     // Break, Get Response, Send Script, Send Command and Port > Settings as shown now.
     QStringList controls()

@@ -85,16 +85,22 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
 {
     QFETCH(bool, macroMode);
     TestTerminal t;
+    if (macroMode) {
+        // Macro mode holds the port open.
+        t.terminal.preparePort();
+        t.line().calls.clear();
+    }
     t.terminal.MacroMode = macroMode;
     int focused = 0;
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
     t.line().pending = "OK";
     t.line().readLimit = 1;
     t.session.Getresp_Click();
-    QCOMPARE(t.line().calls,
-             QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2", "read 65536 1000 0",
-                          "read 65536 10 0", "read 65536 10 0", "close"}));
-    QCOMPARE(t.pacer.restarts, 1);
+    // Macro mode reads on the port it holds, neither opening nor closing it.
+    const QStringList reads{"read 65536 1000 0", "read 65536 10 0", "read 65536 10 0"};
+    const QStringList opened{"open baud=19200 parity=N data=8 stop=1", "flow 2"};
+    QCOMPARE(t.line().calls, macroMode ? reads : opened + reads + QStringList({"close"}));
+    QCOMPARE(t.pacer.restarts, 1); // the one open, by the read or by macro mode before it
     QCOMPARE(t.terminal.PortIdle, !macroMode);
     QCOMPARE(focused, 1);
 }

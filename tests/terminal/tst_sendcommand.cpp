@@ -300,11 +300,11 @@ void tst_SendCommand::macroModeLeavesThePortToTheMacros()
     QCOMPARE(t.line().received, QByteArray("AB"));
     QCOMPARE(t.line().calls.first(), QStringLiteral("write 4142"));
     QVERIFY(!t.terminal.PortIdle);
-    // Auto Query still reads the answer: it reopens the port and closes it again.
-    QCOMPARE(t.line().opens, autoQuery ? 2 : 1);
-    QCOMPARE(t.pacer.restarts, restarts + (autoQuery ? 1 : 0));
+    // Auto Query reads the answer on the held port: no reopening, no idle timer.
+    QCOMPARE(t.line().opens, 1);
+    QCOMPARE(t.pacer.restarts, restarts);
     t.session.Indata_KeyPress('x');
-    QCOMPARE(t.line().opens, autoQuery ? 2 : 1);
+    QCOMPARE(t.line().opens, 1);
     QVERIFY(!t.terminal.PortIdle);
 }
 

@@ -112,8 +112,8 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
         button->setObjectName(QLatin1StringView(b.name));
         Twips::place(button, b.left, b.top, b.width, b.height);
         constexpr const char *frameOrder[] = {"Frame1", "Frame4", "Frame2", "Frame3", "Frame5"};
-        const int rank = int(std::find_if(std::begin(frameOrder), std::end(frameOrder),
-                                          [&b](const char *f) { return qstrcmp(f, b.frame) == 0; }) -
+        const auto inFrame = [&b](const char *f) { return qstrcmp(f, b.frame) == 0; };
+        const int rank = int(std::find_if(std::begin(frameOrder), std::end(frameOrder), inFrame) -
                              std::begin(frameOrder));
         order.emplace_back(rank * 100 + b.tabIndex, button);
         connect(button, &QRadioButton::toggled, button, [button](bool on) {

@@ -131,8 +131,8 @@ void frmMacro::showControls()
     if (MacroStatus->toPlainText() != c.macroStatus)
         MacroStatus->setPlainText(c.macroStatus);
     // "Record" and "End Record", each with its mnemonic.
-    MacroRecord->setText(c.recordCaption == QLatin1String("Record") ? QStringLiteral("&Record")
-                                                                     : QStringLiteral("&End Record"));
+    const bool record = c.recordCaption == QLatin1String("Record");
+    MacroRecord->setText(record ? QStringLiteral("&Record") : QStringLiteral("&End Record"));
     MacroMessage->setText(c.messageLine);
     const bool idle = !m_session.busy();
     for (QPushButton *button : {OKButton, Helpme, MacroPlay, MacroDel, MacroRecord, MacroQuery})
