@@ -136,6 +136,13 @@ QString PortSettingsForm::listEntry(QString description)
 QString PortSettingsForm::listedPortName(const QString &entry)
 {
     qsizetype end = 0;
+    // A listed device path (a printer-class device) starts with "/", where the rule for
+    // short names would stop at once and choose no port: it is taken up to its description.
+    if (entry.startsWith(QLatin1Char('/'))) {
+        while (end < entry.size() && !entry.at(end).isSpace())
+            ++end;
+        return entry.left(end);
+    }
     while (end < entry.size() && entry.at(end) >= QLatin1Char('0'))
         ++end;
     return entry.left(end);

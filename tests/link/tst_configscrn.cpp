@@ -88,6 +88,8 @@ private Q_SLOTS:
     void listShowsThePortsWithTabsReplaced();
     void choosingAnEntryTakesItsNameAndOkTheWholeText();
     void choosingTheEmptyEntryThenOkShowsAnEmptyPort();
+    void aListClickTakesThePortName_data();
+    void aListClickTakesThePortName();
     void aTypedNameIsTakenByOk_data();
     void aTypedNameIsTakenByOk();
     void buttonsShowTheCurrentSettings_data();
@@ -152,6 +154,32 @@ void tst_ConfigScrn::choosingAnEntryTakesItsNameAndOkTheWholeText()
     QCOMPARE(w.curPort(), QStringLiteral("COM2    Communications Port 19200"));
     QVERIFY(w.breakEnabled());
     QVERIFY(deleted(dialog));
+}
+
+void tst_ConfigScrn::aListClickTakesThePortName_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("port");
+    QTest::newRow("short name") << "COM1    Communications Port"
+                                << "COM1";
+    QTest::newRow("short name with a dash") << "ttyUSB0-x    Adapter"
+                                            << "ttyUSB0";
+    QTest::newRow("printer-class device path")
+        << "/dev/usb/lp0    printer-class: Acme RP-80    USB serial RP80-0042"
+        << "/dev/usb/lp0";
+    QTest::newRow("path alone") << "/dev/usb/lp1"
+                                << "/dev/usb/lp1";
+}
+
+void tst_ConfigScrn::aListClickTakesThePortName()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, port);
+    Window w;
+    w.t.ports.portList = {entry};
+    ConfigScrn *dialog = w.openSettings();
+    chooseEntry(avalPorts(dialog), 0);
+    QCOMPARE(w.t.terminal.Settings.IOPort, port);
 }
 
 void tst_ConfigScrn::choosingTheEmptyEntryThenOkShowsAnEmptyPort()
