@@ -16,13 +16,13 @@ if (!m || !(timeout > 0)) {
 }
 const [host, port] = [m[1], Number(m[2])];
 
-// The answer to "transmit paper status" (GS r 1): bits 2-3 paper near its end, 5-6 paper out.
+// The answer to "transmit paper status" (GS r 1): bits 0-1 paper near its end, 2-3 paper out.
 function paperStatus(byte) {
   if (byte === undefined) return 'no answer';
   const hex = '0x' + byte.toString(16).padStart(2, '0');
   if ((byte & 0x90) !== 0) return `${hex}: not a status byte`;
-  if (byte & 0x60) return `${hex}: paper out`;
-  if (byte & 0x0c) return `${hex}: paper low`;
+  if (byte & 0x0c) return `${hex}: paper out`;
+  if (byte & 0x03) return `${hex}: paper low`;
   return `${hex}: paper present`;
 }
 
