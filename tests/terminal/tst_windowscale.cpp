@@ -47,6 +47,21 @@ namespace {
 // Builds one window, shown, over the test's terminal and main window.
 using Factory = std::function<QWidget *(TestTerminal &, frmTerminal &)>;
 
+// The main window shown, and the window the factory opens from it.
+struct Shown
+{
+    explicit Shown(const Factory &factory)
+    {
+        main.setEndProgram([] {});
+        main.Form_Load();
+        main.show();
+        window = factory(t, main);
+    }
+    TestTerminal t;
+    frmTerminal main{t.session};
+    QWidget *window = nullptr;
+};
+
 QStringList problems(const QWidget *window)
 {
     QStringList found;
@@ -135,12 +150,8 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole_data()
 void tst_WindowScale::everyWindowShowsItsTextsWhole()
 {
     QFETCH(Factory, factory);
-    TestTerminal t;
-    frmTerminal main(t.session);
-    main.setEndProgram([] {});
-    main.Form_Load();
-    main.show();
-    QWidget *window = factory(t, main);
+    Shown shown(factory);
+    QWidget *window = shown.window;
     QVERIFY(window);
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
@@ -157,12 +168,8 @@ void tst_WindowScale::everyWindowFitsASmallScreen()
                              ? qgetenv("QT_SCALE_FACTOR").toDouble()
                              : 1.0;
     const QSize screen = scale > 1 ? QSize(1920 / scale, 1080 / scale) : QSize(1366, 768);
-    TestTerminal t;
-    frmTerminal main(t.session);
-    main.setEndProgram([] {});
-    main.Form_Load();
-    main.show();
-    QWidget *window = factory(t, main);
+    Shown shown(factory);
+    QWidget *window = shown.window;
     QVERIFY(window);
     window->show();
     QSize minimum = window->minimumSize();
@@ -177,12 +184,8 @@ void tst_WindowScale::everyWindowFitsASmallScreen()
 void tst_WindowScale::everyControlHasAnAccessibleName()
 {
     QFETCH(Factory, factory);
-    TestTerminal t;
-    frmTerminal main(t.session);
-    main.setEndProgram([] {});
-    main.Form_Load();
-    main.show();
-    QWidget *window = factory(t, main);
+    Shown shown(factory);
+    QWidget *window = shown.window;
     QVERIFY(window);
     window->show();
     QStringList unnamed;
