@@ -49,7 +49,6 @@ void PtyServer::send(const QByteArray &bytes)
                                          "dropped")
                               .arg(PendingLimit));
         ++m_droppedUnread;
-        ++m_droppedAnswers;
         return;
     }
     m_pending += bytes;

@@ -30,8 +30,6 @@ public:
     static constexpr qsizetype PendingLimit = 64 * 1024;
 
     void send(const QByteArray &bytes);
-    // Answers dropped because the far end read nothing, since the server opened.
-    qint64 droppedAnswers() const { return m_droppedAnswers; }
 
 Q_SIGNALS:
     void received(const QByteArray &bytes);
@@ -47,7 +45,6 @@ private:
 
     PseudoTerminal m_pty;
     QByteArray m_pending;
-    qint64 m_droppedAnswers = 0;
     qint64 m_droppedUnread = 0; // since the far end last read everything
     QSocketNotifier *m_readNotifier = nullptr;
     QSocketNotifier *m_writeNotifier = nullptr;

@@ -65,7 +65,6 @@ public:
     bool bufferEmpty() const { return m_held.isEmpty(); }
     // Bytes lost because the buffer was full, since the program started.
     qint64 droppedBytes() const { return m_dropped; }
-    bool powerCycled() const { return m_powerCycled; }
     bool recording() const { return m_recording; }
     // The name a silent recording was started with; empty for a printing recording, which
     // is named at its end.
@@ -102,7 +101,6 @@ private:
     void statusQuery(quint8 item);
     void macroCommand(char letter, QByteArrayView argument);
     void recordControl(char action);
-    void endRecording(const QByteArray &name);
     void storeMacro(const QByteArray &name, const QByteArray &data);
     void data(QByteArrayView bytes);
     void flushPrint();
