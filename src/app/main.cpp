@@ -39,8 +39,7 @@ std::optional<int> answerArguments(const QStringList &arguments)
     }
     if (parser.isSet(version)) {
         // The application name is the settings store's, so the program names itself.
-        std::printf("corvane-terminal %d.%d.%d\n", CORVANE_VERSION_MAJOR, CORVANE_VERSION_MINOR,
-                    CORVANE_VERSION_PATCH);
+        std::printf("corvane-terminal %s\n", CORVANE_VERSION);
         return 0;
     }
     return std::nullopt;

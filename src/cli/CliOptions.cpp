@@ -420,8 +420,5 @@ QString cliUsage()
 
 QString cliVersion()
 {
-    return QStringLiteral("corvane-cli %1.%2.%3\n")
-        .arg(CORVANE_VERSION_MAJOR)
-        .arg(CORVANE_VERSION_MINOR)
-        .arg(CORVANE_VERSION_PATCH);
+    return QStringLiteral("corvane-cli " CORVANE_VERSION "\n");
 }
