@@ -173,7 +173,7 @@ void frmTerminal::placeControls()
         {&frmTerminal::Label5, "Label5", "Script File", 240, 240, 855, 255},
         {&frmTerminal::FileNameTextBox, "FileNameTextBox", "", 1200, 240, 3975, 315,
          "Script File"},
-        {&frmTerminal::GetFileName, "GetFileName", "...", 5280, 240, 375, 252,
+        {&frmTerminal::GetFileName, "GetFileName", "&...", 5280, 240, 375, 252,
          "Choose Script File"},
         {&frmTerminal::SendScript, "SendScript", "Send S&cript", 5760, 240, 1335, 252},
         {&frmTerminal::PackSize, "PackSize", "", 7620, 420, 795, 315, "Packet Size"},
