@@ -19,6 +19,8 @@ QWidget *macroManager(ScreenshotContext &context)
     c.macroStatus =
         QStringLiteral("120    U      Demo\n48     U      Logo\n310    E      Footer\n");
     c.messageLine = QStringLiteral("The printer is recording \"Logo\".");
+    // While it records, the button ends the recording.
+    c.recordCaption = QStringLiteral("End Record");
     auto *window = new frmMacro(context.session(), &context.mainWindow());
     window->Form_Initialize(&context.mainWindow());
     return window;

@@ -71,7 +71,7 @@ void frmAbout::buildControls()
     etchedLine(this, "Line1_0", 2445, QColor(128, 128, 128));
     etchedLine(this, "Line1_1", 2460, QColor(255, 255, 255));
 
-    cmdOK = named(new QPushButton(QStringLiteral("OK"), this), "cmdOK");
+    cmdOK = named(new QPushButton(QStringLiteral("&OK"), this), "cmdOK");
     Twips::place(cmdOK, 4245, 2625, 1260, 345);
     cmdOK->setDefault(true);
     cmdSysInfo = named(new QPushButton(QStringLiteral("&System Info..."), this), "cmdSysInfo");

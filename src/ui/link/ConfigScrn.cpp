@@ -86,12 +86,12 @@ ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     PortLabel->setBuddy(AvalPorts);
     Twips::place(PortLabel, 240, 0, 1215, 225);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(QStringLiteral("O&K"), this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     Twips::place(OKButton, 5280, 360, 975, 375);
     order.emplace_back(1000, OKButton);
-    CancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    CancelButton = new QPushButton(QStringLiteral("&Cancel"), this);
     CancelButton->setObjectName(QStringLiteral("CancelButton"));
     Twips::place(CancelButton, 5280, 960, 975, 375);
     order.emplace_back(1001, CancelButton);

@@ -42,7 +42,7 @@ void frmMacro::buildControls()
     MacroName = named(new QLineEdit(this), "MacroName");
     Twips::place(MacroName, 240, 360, 2535, 285);
     MacroName->setAccessibleName(QStringLiteral("Macro Name"));
-    OKButton = named(new QPushButton(QStringLiteral("OK"), this), "OKButton");
+    OKButton = named(new QPushButton(QStringLiteral("&OK"), this), "OKButton");
     Twips::place(OKButton, 3000, 600, 1215, 375);
     Helpme = named(new QPushButton(QStringLiteral("&Help"), this), "Helpme");
     Twips::place(Helpme, 3000, 120, 1215, 375);

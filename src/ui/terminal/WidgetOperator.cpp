@@ -2,10 +2,12 @@
 
 #include "widgets/FitFont.h"
 
+#include <QAbstractButton>
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QKeySequence>
 #include <QMessageBox>
 
 Operator::Answer WidgetOperator::message(const QString &text, Buttons buttons, Icon icon,
@@ -121,6 +123,11 @@ void WidgetOperator::prepare(QMessageBox &box, const QString &text, Buttons butt
     case Buttons::YesNoCancel:
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
+    }
+    // Every button answers to the Alt key with its first letter, as Yes and No already do.
+    for (QAbstractButton *button : box.buttons()) {
+        if (QKeySequence::mnemonic(button->text()).isEmpty())
+            button->setText(QLatin1Char('&') + button->text());
     }
     // A short message would make the box narrower than its title.
     if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {

@@ -46,6 +46,9 @@
 #include <QScreen>
 #include <QStatusBar>
 
+#include <type_traits>
+#include <variant>
+
 frmTerminal::frmTerminal(Session &session, QWidget *parent)
     : QMainWindow(parent)
     , m_session(session)
@@ -81,105 +84,133 @@ frmTerminal::~frmTerminal()
     m_session.help().setOpener(nullptr);
 }
 
+namespace {
+
+// A control of the main window above the transcript: the member that holds it, its object
+// name, its caption (or initial text) and its design rect in twips. Its kind is the
+// member's type.
+template<typename W> using Slot = W *frmTerminal::*;
+using Member = std::variant<Slot<QLabel>, Slot<QComboBox>, Slot<QPushButton>, Slot<QLineEdit>,
+                            Slot<QCheckBox>, Slot<QRadioButton>, Slot<QPlainTextEdit>>;
+
+struct Control
+{
+    Member member;
+    const char *name;
+    const char *caption;
+    int left, top, width, height;
+    // What a screen reader calls a box that has no caption of its own.
+    const char *accessibleName = nullptr;
+};
+
+// A history box: typed text is sent as typed, completed only inline, Up and Down walk the
+// history.
+void makeHistoryBox(QComboBox *box)
+{
+    box->setEditable(true);
+    box->setInsertPolicy(QComboBox::NoInsert);
+    ExactCompletion::apply(box);
+    ExactCompletion::walkLikeAShell(box);
+}
+
+} // namespace
+
 void frmTerminal::buildControls()
 {
     m_client = new QWidget(this);
     setCentralWidget(m_client);
-    QWidget *c = m_client;
+    placeControls();
 
-    Label2 = named(new QLabel(QStringLiteral("Status - "), c), "Label2");
-    Twips::place(Label2, 120, 0, 732, 192);
-    Label1 = named(new QLabel(c), "Label1");
-    Twips::place(Label1, 840, 0, 3795, 195);
-    Label6 = named(new QLabel(QStringLiteral("Port:"), c), "Label6");
     Label6->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    Twips::place(Label6, 4740, 0, 615, 195);
-    CurPort = named(new QLabel(c), "CurPort");
-    Twips::place(CurPort, 5460, 0, 1635, 195);
-    Label7 = named(new QLabel(QStringLiteral("Packet Size"), c), "Label7");
-    Twips::place(Label7, 7560, 120, 1035, 255);
-    Label5 = named(new QLabel(QStringLiteral("Script File"), c), "Label5");
-    Twips::place(Label5, 240, 240, 855, 255);
-
-    FileNameTextBox = named(new QComboBox(c), "FileNameTextBox");
-    FileNameTextBox->setEditable(true);
-    FileNameTextBox->setInsertPolicy(QComboBox::NoInsert);
-    ExactCompletion::apply(FileNameTextBox);
-    ExactCompletion::walkLikeAShell(FileNameTextBox);
-    Twips::place(FileNameTextBox, 1200, 240, 3975, 315);
-    GetFileName = named(new QPushButton(QStringLiteral("..."), c), "GetFileName");
-    Twips::place(GetFileName, 5280, 240, 375, 252);
-    SendScript = named(new QPushButton(QStringLiteral("Send S&cript"), c), "SendScript");
-    Twips::place(SendScript, 5760, 240, 1335, 252);
-    PackSize = named(new QLineEdit(TerminalControls().packSize, c), "PackSize");
+    PackSize->setText(TerminalControls().packSize);
     PackSize->setAlignment(Qt::AlignCenter);
-    Twips::place(PackSize, 7620, 420, 795, 315);
-
-    AutoQuery = named(new QCheckBox(QStringLiteral("Auto &Query"), c), "AutoQuery");
     AutoQuery->setChecked(true);
-    Twips::place(AutoQuery, 60, 600, 1095, 255);
-    SendCommand = named(new QPushButton(QStringLiteral("Se&nd Command"), c), "SendCommand");
-    Twips::place(SendCommand, 1200, 600, 1335, 252);
-    Getresp = named(new QPushButton(QStringLiteral("Get &Response"), c), "Getresp");
-    Twips::place(Getresp, 2520, 600, 1455, 252);
-    DoBreak = named(new QPushButton(QStringLiteral("&Break"), c), "DoBreak");
-    // As Stop it ends a run in the middle of its WAIT.
-    WaitReach::mark(DoBreak);
-    Twips::place(DoBreak, 3960, 600, 855, 255);
-    LoopButton = named(new QPushButton(QStringLiteral("&Loop"), c), "LoopButton");
-    Twips::place(LoopButton, 4800, 600, 735, 255);
-    Echo = named(new QCheckBox(QStringLiteral("&Transcript"), c), "Echo");
     Echo->setChecked(true);
-    Twips::place(Echo, 5760, 600, 1095, 252);
-
-    Option1 = named(new QRadioButton(QStringLiteral("He&x"), c), "Option1");
-    Twips::place(Option1, 5640, 840, 615, 195);
-    Option2 = named(new QRadioButton(QStringLiteral("&Dec"), c), "Option2");
-    Twips::place(Option2, 6480, 840, 615, 195);
-    Option3 = named(new QRadioButton(QStringLiteral("N&ormal"), c), "Option3");
-    Twips::place(Option3, 5760, 1080, 855, 195);
     Option3->setChecked(true);
     auto *group = new QButtonGroup(this);
-    group->addButton(Option1);
-    group->addButton(Option2);
-    group->addButton(Option3);
+    for (QRadioButton *option : {Option1, Option2, Option3})
+        group->addButton(option);
+    // As Stop it ends a run in the middle of its WAIT.
+    WaitReach::mark(DoBreak);
 
-    Label3 = named(new QLabel(QStringLiteral("Command"), c), "Label3");
-    Twips::place(Label3, 240, 960, 855, 255);
-    SendInfo = named(new QComboBox(c), "SendInfo");
-    SendInfo->setEditable(true);
-    SendInfo->setInsertPolicy(QComboBox::NoInsert);
-    ExactCompletion::apply(SendInfo);
-    ExactCompletion::walkLikeAShell(SendInfo);
-    Twips::place(SendInfo, 1200, 960, 4455, 315);
-    Label4 = named(new QLabel(QStringLiteral("Interactive"), c), "Label4");
-    Twips::place(Label4, 240, 1320, 855, 255);
-    Indata = named(new QPlainTextEdit(c), "Indata");
     Indata->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Indata->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Tab moves on as in every other field; Ctrl+I sends HT.
     Indata->setTabChangesFocus(true);
     Indata->installEventFilter(this);
-    Twips::place(Indata, 1200, 1320, 5895, 288);
 
-    Line1 = named(new QFrame(c), "Line1");
+    Line1 = named(new QFrame(m_client), "Line1");
     Line1->setFrameShape(QFrame::NoFrame);
     Line1->setAutoFillBackground(true);
     QPalette linePalette = Line1->palette();
     linePalette.setColor(QPalette::Window, QColor(128, 128, 128));
     Line1->setPalette(linePalette);
 
-    Term = named(new TranscriptView(m_terminal.Term, c), "Term");
+    Term = named(new TranscriptView(m_terminal.Term, m_client), "Term");
     // Tab reaches the pane, to read and select it by keyboard; a click leaves the focus
     // where it is, and typing there goes on in the Interactive box.
     Term->setFocusPolicy(Qt::TabFocus);
     Term->setTabChangesFocus(true);
     Term->installEventFilter(this);
+    Term->setAccessibleName(QStringLiteral("Transcript pane"));
 
     m_statusLine = named(new QLabel(this), "StatusLine");
     statusBar()->addWidget(m_statusLine, 1);
     statusBar()->setSizeGripEnabled(true);
 
+    setKeyboardOrder();
+}
+
+void frmTerminal::placeControls()
+{
+    // In the order they are made, which is the order they are stacked in.
+    static const Control controls[] = {
+        {&frmTerminal::Label2, "Label2", "Status - ", 120, 0, 732, 192},
+        {&frmTerminal::Label1, "Label1", "", 840, 0, 3795, 195},
+        {&frmTerminal::Label6, "Label6", "Port:", 4740, 0, 615, 195},
+        {&frmTerminal::CurPort, "CurPort", "", 5460, 0, 1635, 195},
+        {&frmTerminal::Label7, "Label7", "Packet Size", 7560, 120, 1035, 255},
+        {&frmTerminal::Label5, "Label5", "Script File", 240, 240, 855, 255},
+        {&frmTerminal::FileNameTextBox, "FileNameTextBox", "", 1200, 240, 3975, 315,
+         "Script File"},
+        {&frmTerminal::GetFileName, "GetFileName", "&...", 5280, 240, 375, 252,
+         "Choose Script File"},
+        {&frmTerminal::SendScript, "SendScript", "Send S&cript", 5760, 240, 1335, 252},
+        {&frmTerminal::PackSize, "PackSize", "", 7620, 420, 795, 315, "Packet Size"},
+        {&frmTerminal::AutoQuery, "AutoQuery", "Auto &Query", 60, 600, 1095, 255},
+        {&frmTerminal::SendCommand, "SendCommand", "Se&nd Command", 1200, 600, 1335, 252},
+        {&frmTerminal::Getresp, "Getresp", "Get &Response", 2520, 600, 1455, 252},
+        {&frmTerminal::DoBreak, "DoBreak", "&Break", 3960, 600, 855, 255},
+        {&frmTerminal::LoopButton, "LoopButton", "&Loop", 4800, 600, 735, 255},
+        {&frmTerminal::Echo, "Echo", "&Transcript", 5760, 600, 1095, 252},
+        {&frmTerminal::Option1, "Option1", "He&x", 5640, 840, 615, 195},
+        {&frmTerminal::Option2, "Option2", "&Dec", 6480, 840, 615, 195},
+        {&frmTerminal::Option3, "Option3", "N&ormal", 5760, 1080, 855, 195},
+        {&frmTerminal::Label3, "Label3", "Command", 240, 960, 855, 255},
+        {&frmTerminal::SendInfo, "SendInfo", "", 1200, 960, 4455, 315, "Command"},
+        {&frmTerminal::Label4, "Label4", "Interactive", 240, 1320, 855, 255},
+        {&frmTerminal::Indata, "Indata", "", 1200, 1320, 5895, 288, "Interactive"},
+    };
+    for (const Control &control : controls) {
+        std::visit(
+            [this, &control](auto slot) {
+                using W = std::remove_pointer_t<std::remove_reference_t<decltype(this->*slot)>>;
+                W *widget = named(new W(m_client), control.name);
+                this->*slot = widget;
+                if constexpr (std::is_same_v<W, QComboBox>)
+                    makeHistoryBox(widget);
+                else if constexpr (!std::is_same_v<W, QPlainTextEdit>)
+                    widget->setText(QString::fromLatin1(control.caption));
+                Twips::place(widget, control.left, control.top, control.width, control.height);
+                if (control.accessibleName)
+                    widget->setAccessibleName(QLatin1String(control.accessibleName));
+            },
+            control.member);
+    }
+}
+
+void frmTerminal::setKeyboardOrder()
+{
     // Tab order in reading order, row by row; the display options are one stop, on the
     // chosen one (the arrow keys move between them).
     QWidget *order[] = {FileNameTextBox, GetFileName, SendScript, PackSize, AutoQuery,
@@ -194,13 +225,6 @@ void frmTerminal::buildControls()
         });
         option->setFocusPolicy(option->isChecked() ? Qt::StrongFocus : Qt::ClickFocus);
     }
-    // Each box is named as its label reads, for the keyboard and for screen readers.
-    FileNameTextBox->setAccessibleName(QStringLiteral("Script File"));
-    GetFileName->setAccessibleName(QStringLiteral("Choose Script File"));
-    PackSize->setAccessibleName(QStringLiteral("Packet Size"));
-    SendInfo->setAccessibleName(QStringLiteral("Command"));
-    Indata->setAccessibleName(QStringLiteral("Interactive"));
-    Term->setAccessibleName(QStringLiteral("Transcript pane"));
 }
 
 void frmTerminal::connectControls()

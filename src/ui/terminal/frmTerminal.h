@@ -79,6 +79,9 @@ protected:
 
 private:
     void buildControls();
+    // Makes and places the controls of the table above the transcript.
+    void placeControls();
+    void setKeyboardOrder();
     void buildMenus();
     void connectControls();
     void showControls();
