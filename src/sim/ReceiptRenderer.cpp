@@ -288,8 +288,7 @@ bool ReceiptRenderer::barcodeCommand(Op op, const char *p, qsizetype length)
         barcode(n, QByteArray(p + 3, length - 4));
         return true;
     }
-    // GS1 DataBar (75 to 78) is not drawn.
-    if ((n >= 65 && n <= 74) || n == 79) {
+    if (n >= 65 && n <= 79) {
         barcode(n - 65, QByteArray(p + 4, length - 4));
         return true;
     }

@@ -4,6 +4,8 @@
 #include "sim/ReceiptRenderer.h"
 #include "support/ImageDifference.h"
 
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -26,6 +28,21 @@ int inked(const QImage &image)
     return n;
 }
 
+// What zbarimg reads from a receipt file: "TYPE:data", one a line.
+QStringList decode(const QImage &image)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("receipt.png"));
+    if (!image.save(path))
+        return {};
+    QProcess zbar;
+    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), path});
+    if (!zbar.waitForFinished(30000))
+        return {};
+    return QString::fromUtf8(zbar.readAllStandardOutput())
+        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 } // namespace
 
 // The receipt files are drawn 1-bit, without a painter: each kind of line must come out as
@@ -36,6 +53,8 @@ class tst_ReceiptBitmap : public QObject
 private Q_SLOTS:
     void drawsEachLineAsThePainterDoes_data();
     void drawsEachLineAsThePainterDoes();
+    void dataBarReadsBackFromTheFile_data();
+    void dataBarReadsBackFromTheFile();
 };
 
 void tst_ReceiptBitmap::drawsEachLineAsThePainterDoes_data()
@@ -86,6 +105,69 @@ void tst_ReceiptBitmap::drawsEachLineAsThePainterDoes()
     const qsizetype differing = differingPixels(drawn, expected);
     QVERIFY2(differing <= inked(expected) / 100,
              qPrintable(QStringLiteral("%1 of %2 pixels differ").arg(differing).arg(inked(expected))));
+}
+
+void tst_ReceiptBitmap::dataBarReadsBackFromTheFile_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("data");
+    // What zbarimg reads; empty where it cannot (it reads no DataBar Limited, and misreads
+    // what follows an FNC1 in DataBar Expanded) or the data is refused.
+    QTest::addColumn<QString>("read");
+    // The text under the bars, or the refusal in the trace.
+    QTest::addColumn<QString>("text");
+    QTest::newRow("omnidirectional") << 75 << QByteArray("0061414199999")
+                                     << QStringLiteral("DataBar:0100614141999996")
+                                     << QStringLiteral("(01)00614141999996");
+    QTest::newRow("truncated") << 76 << QByteArray("2001234567890")
+                               << QStringLiteral("DataBar:0120012345678909")
+                               << QStringLiteral("(01)20012345678909");
+    QTest::newRow("limited") << 77 << QByteArray("1501234567890") << QString()
+                             << QStringLiteral("(01)15012345678907");
+    QTest::newRow("expanded") << 78 << QByteArray("0195012345678903310300012310ABC")
+                              << QStringLiteral("DataBar-Exp:0195012345678903310300012310ABC")
+                              << QStringLiteral("(01)95012345678903(3103)000123(10)ABC");
+    QTest::newRow("expanded, FNC1 after a field")
+        << 78 << QByteArray("10ABC{117261231") << QString()
+        << QStringLiteral("(10)ABC(17)261231");
+    QTest::newRow("too few digits")
+        << 75 << QByteArray("123") << QString()
+        << QStringLiteral("barcode refused: GS1 DataBar data needs 13 digits");
+    QTest::newRow("limited above 1")
+        << 77 << QByteArray("2001234567890") << QString()
+        << QStringLiteral("barcode refused: GS1 DataBar Limited data needs 13 digits, the first "
+                          "0 or 1");
+    QTest::newRow("identifier cut short")
+        << 78 << QByteArray("0195012345678903{13") << QString()
+        << QStringLiteral("barcode refused: GS1 DataBar Expanded data has an application "
+                          "identifier cut short");
+}
+
+void tst_ReceiptBitmap::dataBarReadsBackFromTheFile()
+{
+    QFETCH(int, kind);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, read);
+    QFETCH(QString, text);
+    const PaperFormat format;
+    ReceiptRenderer renderer(format);
+    QStringList trace;
+    renderer.setTrace([&trace](const QString &t) { trace << t; });
+    // Text under the bars, two dots a module, 80 dots tall.
+    renderer.feed(QByteArrayLiteral("\x1dH\x02\x1dw\x02\x1dh\x50\x1dk") + char(kind) +
+                  char(data.size()) + data);
+    renderer.finishLine();
+    const QList<ReceiptLine> lines = renderer.takeLines();
+    if (lines.isEmpty()) {
+        QCOMPARE(trace, QStringList{text});
+        return;
+    }
+    QCOMPARE(trace, QStringList());
+    QCOMPARE(lines.constLast().text(format), text);
+    const QImage file = ReceiptBitmap(format).image(lines);
+    QVERIFY(file.height() > 80);
+    if (!read.isEmpty())
+        QCOMPARE(decode(file), QStringList{read});
 }
 
 QTEST_MAIN(tst_ReceiptBitmap)
