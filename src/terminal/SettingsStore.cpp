@@ -121,7 +121,7 @@ QPointF SettingsStore::load(Terminal &terminal)
     const QPointF position(readNumber(store, QStringLiteral("MainLeft"), 100),
                            readNumber(store, QStringLiteral("MainTop"), 100));
     const PortSettings defaults;
-    PortSettings &s = terminal.Settings;
+    PortSettings &s = terminal.lease().editedSettings();
     s.IOPort = readLineSetting(store, QStringLiteral("IOPort"), defaults.IOPort, usablePort);
     s.BaudRate = readLineSetting(store, QStringLiteral("BaudRate"), defaults.BaudRate, usableRate);
     s.Parity = readLineSetting(store, QStringLiteral("Parity"), defaults.Parity, usableParity);
@@ -132,8 +132,8 @@ QPointF SettingsStore::load(Terminal &terminal)
     s.Flow = roundFlow(flow);
     if (s.Flow < 0 || s.Flow > 2)
         s.Flow = defaults.Flow;
-    terminal.AutoReconnect =
-        store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0");
+    terminal.lease().setAutoReconnect(
+        store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0"));
     terminal.input().commandHistory = readHistory(store, "Commands");
     terminal.input().scriptHistory = readHistory(store, "Scripts");
     return position;
@@ -145,7 +145,7 @@ std::optional<QString> SettingsStore::save(const Terminal &terminal, QPointF pos
     store.beginGroup(QStringLiteral("Settings"));
     store.setValue(QStringLiteral("MainLeft"), QString::number(positionTwips.x()));
     store.setValue(QStringLiteral("MainTop"), QString::number(positionTwips.y()));
-    const PortSettings &s = terminal.Settings;
+    const PortSettings &s = terminal.lease().settings();
     store.setValue(QStringLiteral("IOPort"), s.IOPort);
     store.setValue(QStringLiteral("BaudRate"), s.BaudRate);
     store.setValue(QStringLiteral("Parity"), s.Parity);
@@ -153,7 +153,7 @@ std::optional<QString> SettingsStore::save(const Terminal &terminal, QPointF pos
     store.setValue(QStringLiteral("StopBits"), s.StopBits);
     store.setValue(QStringLiteral("Flow"), QString::number(s.Flow));
     // Only the choice that differs from the default is stored.
-    if (terminal.AutoReconnect)
+    if (terminal.lease().autoReconnect())
         store.remove(QStringLiteral("AutoReconnect"));
     else
         store.setValue(QStringLiteral("AutoReconnect"), QStringLiteral("0"));

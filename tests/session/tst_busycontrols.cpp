@@ -1,5 +1,7 @@
 #include "macros/MacroSession.h"
 #include "macros/ui/frmMacro.h"
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/TestTerminal.h"
 #include "terminal/ui/frmTerminal.h"
 
@@ -39,7 +41,7 @@ struct Fixture
         };
         window.Form_Load();
         t.terminal.input().commandLine = QStringLiteral("AB");
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         t.terminal.DispPort();
         window.show();
     }
@@ -97,7 +99,7 @@ void tst_BusyControls::mainWindowDisablesWhatStartsAnOperation()
     enabledMeanwhile.sort();
     meanwhile.sort();
     QCOMPARE(meanwhile, enabledMeanwhile);
-    QVERIFY(!f.t.terminal.LoopActive);
+    QVERIFY(!f.t.session.scripts().state().loopActive());
     QCOMPARE(f.enabled(), before);
 }
 

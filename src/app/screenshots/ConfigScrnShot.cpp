@@ -15,9 +15,10 @@ QWidget *configScrn(ScreenshotContext &context)
 {
     frmTerminal &window = context.mainWindow();
     Terminal &t = context.terminal();
-    t.Settings.IOPort = QStringLiteral("ttyUSB0");
-    t.Settings.BaudRate = QStringLiteral("115200");
-    t.Settings.Flow = 1;
+    PortSettings &s = t.lease().editedSettings();
+    s.IOPort = QStringLiteral("ttyUSB0");
+    s.BaudRate = QStringLiteral("115200");
+    s.Flow = 1;
     window.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
     return window.findChild<ConfigScrn *>(QStringLiteral("ConfigScrn"));
 }

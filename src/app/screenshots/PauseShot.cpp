@@ -1,8 +1,10 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "script/ui/FrmPause.h"
-#include "terminal/Terminal.h"
+#include "session/Session.h"
 #include "terminal/ui/frmTerminal.h"
 
 namespace {
@@ -11,7 +13,7 @@ namespace {
 QWidget *pauseWindow(ScreenshotContext &context)
 {
     frmTerminal &window = context.mainWindow();
-    Q_EMIT context.terminal().pauseShown(5);
+    context.session().scripts().state().showPause(5);
     return window.findChild<FrmPause *>();
 }
 
