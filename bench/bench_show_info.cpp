@@ -13,8 +13,8 @@
 #include "terminal/IdleTimer.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/TranscriptView.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -228,10 +228,10 @@ QString PortLease::statusLine() const
                  identity.isEmpty() ? QString() : QStringLiteral(", ") + identity, portStateText());
     }
     static const char *const flows[] = {"no flow control", "Xon/Xoff", "hardware flow"};
-    const QString flow = s.Flow >= 0 && s.Flow <= 2 ? QLatin1String(flows[s.Flow])
-                                                    : QStringLiteral("flow %1").arg(s.Flow);
+    using Line::Setting;
     return QStringLiteral("Port: %1    Line: %2 %3-%4-%5, %6    State: %7")
-        .arg(s.IOPort, s.BaudRate, s.Bits, s.Parity, s.StopBits, flow, portStateText());
+        .arg(s.IOPort, s.text(Setting::BaudRate), s.text(Setting::Bits), s.text(Setting::Parity),
+             s.text(Setting::StopBits), QLatin1String(flows[int(s.Flow)]), portStateText());
 }
 
 void PortLease::beginOperation()

@@ -63,7 +63,7 @@ void Terminal::DispPort()
         c.curPort = s.IOPort;
         const bool serial = PortKinds::isSerialName(s.IOPort);
         if (serial)
-            c.curPort += QLatin1Char(' ') + s.BaudRate;
+            c.curPort += QLatin1Char(' ') + QString::number(s.BaudRate);
         c.breakEnabled = serial;
     });
 }

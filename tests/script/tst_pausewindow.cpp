@@ -1,8 +1,8 @@
 #include "script/ScriptRunner.h"
 #include "script/ScriptState.h"
-#include "script/ui/FrmPause.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/script/FrmPause.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -4,10 +4,11 @@
 #include "script/ScriptRunner.h"
 #include "script/ScriptState.h"
 #include "session/CoreWiring.h"
+#include "support/MacroAnswers.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QFile>
@@ -34,12 +35,7 @@ struct Fixture
 {
     Fixture()
     {
-        t.line().onWrite = [this](const QByteArray &bytes) {
-            if (bytes == QByteArray("\x05\x15", 2))
-                t.line().pending += "ID CMD:CV4200 FW1.07\r";
-            else if (bytes == QByteArray("\x05\x17", 2))
-                t.line().pending += "\r\n120   U     Demo\r\n";
-        };
+        answers.playOn(t.line());
         window.setEndProgram([] {});
         window.Form_Load();
         t.terminal.input().autoQuery = false;
@@ -81,6 +77,7 @@ struct Fixture
 
     QTemporaryDir dir;
     TestTerminal t;
+    MacroAnswers answers;
     frmTerminal window{t.session};
 };
 

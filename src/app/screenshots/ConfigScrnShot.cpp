@@ -1,9 +1,9 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "link/ui/ConfigScrn.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/link/ConfigScrn.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 
@@ -17,8 +17,8 @@ QWidget *configScrn(ScreenshotContext &context)
     Terminal &t = context.terminal();
     PortSettings &s = t.lease().editedSettings();
     s.IOPort = QStringLiteral("ttyUSB0");
-    s.BaudRate = QStringLiteral("115200");
-    s.Flow = 1;
+    s.BaudRate = 115200;
+    s.Flow = Line::Flow::XonXoff;
     window.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
     return window.findChild<ConfigScrn *>(QStringLiteral("ConfigScrn"));
 }

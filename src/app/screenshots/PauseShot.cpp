@@ -3,9 +3,9 @@
 
 #include "script/ScriptRunner.h"
 #include "script/ScriptState.h"
-#include "script/ui/FrmPause.h"
 #include "session/Session.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/script/FrmPause.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 
