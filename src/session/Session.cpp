@@ -158,3 +158,13 @@ void Session::MCloseLog_Click()
 {
     m_terminal.logControl().MCloseLog_Click();
 }
+
+bool Session::shutDown()
+{
+    m_terminal.printer().ClosePort();
+    m_terminal.flushLog();
+    if (!m_terminal.Log.isOpen())
+        return false;
+    MCloseLog_Click();
+    return true;
+}
