@@ -168,11 +168,8 @@ int CliSession::finish()
             break;
         }
     }
-    t.printer().ClosePort();
-    t.log().flushLog();
     // A log write given up on leaves the log closed: the record asked for is incomplete.
-    const bool logLost = !m_options.logFile.isEmpty() && !t.log().isOpen();
-    t.log().close();
+    const bool logLost = !m_session.shutDown() && !m_options.logFile.isEmpty();
     if (m_out)
         std::fflush(m_out);
     if (m_signal != 0) {
