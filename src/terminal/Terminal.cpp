@@ -10,6 +10,8 @@
 #include "terminal/Pacer.h"
 #include "terminal/ResponseReader.h"
 
+#include <QMetaMethod>
+
 Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &timer)
     : m_printer(ports)
     , m_operator(op, [this] { writeBufferedLog(); })
@@ -319,13 +321,33 @@ void Terminal::Show_Info(const QString &text)
     Term.append(text);
     Q_EMIT transcriptAppended(text);
     // Callers pass one character per byte; a character above 255 becomes "?".
-    m_logPending += text.toLatin1();
+    passAppended(text.toLatin1());
+}
+
+void Terminal::showLatin1(const QByteArray &text)
+{
+    Term.appendLatin1(text);
+    // Made into characters only for a view that takes them.
+    static const QMetaMethod appended = QMetaMethod::fromSignal(&Terminal::transcriptAppended);
+    if (isSignalConnected(appended))
+        Q_EMIT transcriptAppended(QString::fromLatin1(text));
+    passAppended(text);
+}
+
+void Terminal::passAppended(const QByteArray &latin1)
+{
+    Q_EMIT transcriptBytesAppended(latin1);
+    // Shared rather than copied when nothing else is pending.
+    if (m_logPending.isEmpty())
+        m_logPending = latin1;
+    else
+        m_logPending += latin1;
     m_pacer.doEvents();
     // Tested after the event pass: the log may have been closed (or opened) meanwhile.
     if (Log.isOpen())
         bufferPendingLog();
     else if (!m_writingLog)
-        m_logPending.resize(0);
+        m_logPending.clear();
 }
 
 void Terminal::flushLog()
@@ -333,7 +355,7 @@ void Terminal::flushLog()
     if (!Log.isOpen())
         return;
     Log.append(m_logPending);
-    m_logPending.resize(0);
+    m_logPending.clear();
     writeBufferedLog();
 }
 
@@ -346,7 +368,7 @@ void Terminal::bufferPendingLog()
     if (Log.buffered() == 0)
         m_logBufferedSince = now;
     Log.append(m_logPending);
-    m_logPending.resize(0);
+    m_logPending.clear();
     if (Log.buffered() >= LogBufferBytes || now - m_logBufferedSince >= LogFlushMs)
         writeBufferedLog();
 }

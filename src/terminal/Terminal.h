@@ -183,6 +183,10 @@ public:
     // buffer, which is written once it holds LogBufferBytes or its oldest text is
     // LogFlushMs old.
     void Show_Info(const QString &text);
+    // Show_Info for a text given as Latin-1 bytes, one byte a character: the bytes go to the
+    // log and to transcriptBytesAppended() as they are, and become characters only for the
+    // pane (and a view of transcriptAppended()).
+    void showLatin1(const QByteArray &text);
     static constexpr qsizetype LogBufferBytes = 64 * 1024;
     static constexpr qint64 LogFlushMs = 50;
 
@@ -195,6 +199,8 @@ Q_SIGNALS:
     void portStateChanged();
     // Every text Show_Info appends, as it is appended.
     void transcriptAppended(const QString &text);
+    // The same texts as Latin-1 bytes, one byte a character, as the log gets them.
+    void transcriptBytesAppended(const QByteArray &text);
     void focusInteractive();
     void interactiveCleared();
     void focusScriptFile();
@@ -207,6 +213,8 @@ Q_SIGNALS:
     void answerCut(const QString &text);
 
 private:
+    // What Show_Info and showLatin1 share once the pane has the text.
+    void passAppended(const QByteArray &latin1);
     void bufferPendingLog();
 
     POSPrinter m_printer;
