@@ -156,9 +156,9 @@ void tst_ScriptInterpreter::runSendsAndEchoes_data()
     const QByteArray raw("AB\r\nC`d\\n{WAIT:5}<27>[LF]\0\xff", 27);
     QTest::newRow("X.PRN is sent unchanged, no echo")
         << "X.PRN" << raw << raw << "" << none << none << quiet;
-    QTest::newRow("raw mode writes in blocks of 1024")
-        << "X.PRN" << digits(2500) << digits(2500) << "" << QList<int>{1024, 1024, 452} << none
-        << quiet;
+    QTest::newRow("raw mode writes in blocks of 64 KiB")
+        << "X.PRN" << digits(150000) << digits(150000) << ""
+        << QList<int>{65536, 65536, 150000 - 2 * 65536} << none << quiet;
     QTest::newRow("DO of a .PRN under a .DMO box is interpreted")
         << "A.DMO" << QByteArray("a{DO:inner.prn}z\r\n") << QByteArray("a\x1bz") << "a[ESC]z"
         << none << none << quiet;
