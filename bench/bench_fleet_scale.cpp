@@ -2,7 +2,8 @@
 // query to 1, 100, 1,000 and 10,000 printers (wall time, peak memory, ports ok), 10,000
 // under an open-file limit of 1024, answers that come 0 to 900 ms after the query on one
 // port and on 300, and 1,000 printers answering after 300 ms under the limit of 1024. Given
-// printer counts as arguments, it runs only the fleets of those sizes (for profiling).
+// fleets as arguments (PRINTERS[@ANSWER_MS][/OPEN_FILES], "1000@300/1024"), it runs only
+// those (for profiling).
 #include "BenchReport.h"
 #include "ChildRun.h"
 #include "PrinterFarm.h"
@@ -113,8 +114,12 @@ int main(int argc, char *argv[])
 
     if (argc > 1) {
         for (int i = 1; i < argc; ++i) {
-            const FleetFigures f = runFleet(dir, std::atoi(argv[i]), 0);
-            reportInfo((QByteArray(argv[i]) + " printers: wall time").constData(), f.seconds, "s");
+            const QByteArray fleet = argv[i];
+            const int printers = fleet.split('@').value(0).split('/').value(0).toInt();
+            const int late = fleet.contains('@') ? fleet.split('@').value(1).split('/').value(0).toInt() : 0;
+            const long files = fleet.contains('/') ? fleet.split('/').value(1).toLong() : 0;
+            const FleetFigures f = runFleet(dir, printers, late, files);
+            reportInfo((fleet + " printers: wall time").constData(), f.seconds, "s");
         }
         return 0;
     }
