@@ -5,10 +5,10 @@
 // whose far end never reads (20 tries about 100 ms apart).
 #include "BenchOperator.h"
 #include "BenchReport.h"
-#include "link/PseudoTerminal.h"
 #include "link/SerialBackend.h"
 #include "link/SystemPorts.h"
 #include "session/CoreWiring.h"
+#include "sim/PseudoTerminal.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
@@ -72,7 +72,7 @@ double sendDataGiveUpMs()
     CoreWiring core(ports, op, pacer, timer);
     Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
-    terminal.Settings.Flow = 0;
+    terminal.Settings.Flow = Line::Flow::None;
     terminal.preparePort();
     if (pty.path.isEmpty() || !terminal.printer().isOpen())
         return -1;

@@ -1,6 +1,7 @@
 #include "about/DocumentOpener.h"
 #include "about/HelpDocuments.h"
 #include "macros/MacroSession.h"
+#include "support/MacroAnswers.h"
 #include "support/TestTerminal.h"
 
 #include <QSignalSpy>
@@ -37,15 +38,10 @@ enum Action { Play, Remove, RecordTwice, Query, Clear, Transfer, Program, Record
 struct MacroPrinter
 {
     MacroPrinter(const QByteArray &model = "CV4700")
+        : answers(model)
     {
-        product = "ID CMD:" + model + " FW1.07\r";
         t.terminal.Settings.IOPort = QStringLiteral("COM1");
-        t.line().onWrite = [this](const QByteArray &bytes) {
-            if (bytes == QByteArray("\x05\x15", 2))
-                t.line().pending += product;
-            else if (bytes == QByteArray("\x05\x17", 2))
-                t.line().pending += listing;
-        };
+        answers.playOn(t.line());
     }
 
     // Macros > Program; true when the manager opened.
@@ -68,8 +64,7 @@ struct MacroPrinter
     QList<int> sleeps() const { return t.pacer.sleeps.mid(sleepsAtLoad); }
 
     TestTerminal t;
-    QByteArray product;
-    QByteArray listing = "\r\n120   U     Demo\r\n";
+    MacroAnswers answers;
     qsizetype writesAtLoad = 0;
     qsizetype sleepsAtLoad = 0;
 };
@@ -172,7 +167,7 @@ void tst_MacroManager::loadingResetsTheBoxesAndShowsTheListing()
 
     // Loaded again: Silent Record set, Print Query clear, the name back to its first text;
     // a listing of two characters or fewer leaves the box empty.
-    p.listing = "\r\n";
+    p.answers.listing = "\r\n";
     QVERIFY(p.enter());
     QVERIFY(m.controls().silent);
     QVERIFY(!m.controls().prtQuery);
@@ -284,7 +279,7 @@ void tst_MacroManager::extendedStoreAsksFirst()
     QVERIFY(m.controls().extStoreEnabled);
     p.t.op.answers = {answer};
     const QString statusBefore = m.controls().macroStatus;
-    p.listing = "\r\n120   E     Demo\r\n";
+    p.answers.listing = "\r\n120   E     Demo\r\n";
 
     if (action == Clear)
         p.t.session.macroOperation(&MacroManager::Clearext_Click);
@@ -335,9 +330,9 @@ void tst_MacroManager::lateAnswersAreReadWhole()
     TestPacer &clock = p.t.pacer;
     p.t.line().onWrite = [&](const QByteArray &bytes) {
         if (bytes == QByteArray("\x05\x15", 2))
-            due = p.product;
+            due = p.answers.product;
         else if (bytes == QByteArray("\x05\x17", 2))
-            due = p.listing;
+            due = p.answers.listing;
         else
             return;
         dueAt = clock.elapsedMs + delayMs;

@@ -1,7 +1,8 @@
 #include "macros/MacroSession.h"
-#include "macros/ui/frmMacro.h"
+#include "support/MacroAnswers.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/macros/frmMacro.h"
+#include "ui/terminal/frmTerminal.h"
 #include "widgets/FitFont.h"
 
 #include <QAction>
@@ -37,15 +38,10 @@ namespace {
 struct Fixture
 {
     explicit Fixture(const QByteArray &model = "CV4200")
+        : answers(model)
     {
-        product = "ID CMD:" + model + " FW1.07\r";
         t.terminal.Settings.IOPort = QStringLiteral("COM1");
-        t.line().onWrite = [this](const QByteArray &bytes) {
-            if (bytes == QByteArray("\x05\x15", 2))
-                t.line().pending += product;
-            else if (bytes == QByteArray("\x05\x17", 2))
-                t.line().pending += "\r\n120   U     Demo\r\n";
-        };
+        answers.playOn(t.line());
         window.move(200, 150);
         window.show();
     }
@@ -57,8 +53,8 @@ struct Fixture
     }
 
     TestTerminal t;
+    MacroAnswers answers;
     frmTerminal window{t.session};
-    QByteArray product;
 };
 
 } // namespace

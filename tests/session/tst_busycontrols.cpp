@@ -1,7 +1,8 @@
 #include "macros/MacroSession.h"
-#include "macros/ui/frmMacro.h"
+#include "support/MacroAnswers.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/macros/frmMacro.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -31,12 +32,7 @@ struct Fixture
 {
     Fixture()
     {
-        t.line().onWrite = [this](const QByteArray &bytes) {
-            if (bytes == QByteArray("\x05\x15", 2))
-                t.line().pending += "ID CMD:CV4200 FW1.07\r";
-            else if (bytes == QByteArray("\x05\x17", 2))
-                t.line().pending += "\r\n120   U     Demo\r\n";
-        };
+        answers.playOn(t.line());
         window.Form_Load();
         t.terminal.input().commandLine = QStringLiteral("AB");
         t.terminal.Settings.IOPort = QStringLiteral("COM1");
@@ -59,6 +55,7 @@ struct Fixture
     }
 
     TestTerminal t;
+    MacroAnswers answers;
     frmTerminal window{t.session};
     const QStringList controls{"SendCommand", "Getresp",   "SendScript", "LoopButton",
                                "GetFileName", "MSettings", "DoMacros",   "DoBreak",

@@ -1,5 +1,6 @@
 #include "macros/MacroSession.h"
 #include "session/Session.h"
+#include "support/MacroAnswers.h"
 #include "support/TestTerminal.h"
 
 #include <QFile>
@@ -81,12 +82,7 @@ struct Run
         t.terminal.Settings.IOPort = QStringLiteral("COM1");
         t.line().pending = "\x06\x08"
                            "ANSWER-ONE";
-        t.line().onWrite = [this](const QByteArray &bytes) {
-            if (bytes == QByteArray("\x05\x15", 2))
-                t.line().pending += "ID CMD:CV4700 FW1.07\r";
-            else if (bytes == QByteArray("\x05\x17", 2))
-                t.line().pending += "\r\n120   U     Demo\r\n";
-        };
+        answers.playOn(t.line());
         if (first == Op::MacroQuery)
             t.session.DoMacros_Click();
         t.terminal.Log.open(dir.filePath(QStringLiteral("run.log")));
@@ -149,6 +145,7 @@ struct Run
 
     QTemporaryDir dir;
     TestTerminal t;
+    MacroAnswers answers{"CV4700"};
     Op first;
     bool firstAccepted = false;
     bool secondStarted = false;

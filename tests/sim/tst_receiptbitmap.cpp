@@ -1,7 +1,7 @@
-#include "sim/ReceiptBitmap.h"
-#include "sim/ReceiptFiles.h"
-#include "sim/ReceiptPainter.h"
-#include "sim/ReceiptRenderer.h"
+#include "receipt/ReceiptBitmap.h"
+#include "receipt/ReceiptFiles.h"
+#include "receipt/ReceiptPainter.h"
+#include "receipt/ReceiptRenderer.h"
 #include "support/ImageDifference.h"
 
 #include <QProcess>

@@ -2,10 +2,11 @@
 #include "macros/MacroManager.h"
 #include "macros/MacroSession.h"
 #include "session/CoreWiring.h"
+#include "support/MacroAnswers.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QFile>
@@ -32,12 +33,7 @@ struct Fixture
 {
     Fixture()
     {
-        t.line().onWrite = [this](const QByteArray &bytes) {
-            if (bytes == QByteArray("\x05\x15", 2))
-                t.line().pending += "ID CMD:CV4200 FW1.07\r";
-            else if (bytes == QByteArray("\x05\x17", 2))
-                t.line().pending += "\r\n120   U     Demo\r\n";
-        };
+        answers.playOn(t.line());
         window.setEndProgram([] {});
         window.Form_Load();
         t.terminal.input().autoQuery = false;
@@ -79,6 +75,7 @@ struct Fixture
 
     QTemporaryDir dir;
     TestTerminal t;
+    MacroAnswers answers;
     frmTerminal window{t.session};
 };
 

@@ -1,12 +1,13 @@
 #include "link/SystemPorts.h"
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/VirtualPrinterWindow.h"
+#include "printer/VirtualPrinter.h"
+#include "support/Mnemonics.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "support/TestTerminal.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/printer/VirtualPrinterWindow.h"
+#include "ui/terminal/TranscriptView.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -294,10 +295,10 @@ void tst_KeyboardFeedback::statusLineFollowsThePort()
     QVERIFY(line->text().contains(QLatin1String("Port > Settings")));
 
     t.Settings.IOPort = QStringLiteral("COM1");
-    t.Settings.BaudRate = QStringLiteral("9600");
-    t.Settings.Parity = QStringLiteral("E");
-    t.Settings.Bits = QStringLiteral("7");
-    t.Settings.Flow = 1;
+    t.Settings.BaudRate = 9600;
+    t.Settings.Parity = Line::Parity::Even;
+    t.Settings.Bits = Line::DataBits::Seven;
+    t.Settings.Flow = Line::Flow::XonXoff;
     t.preparePort();
     QCOMPARE(state->text(), QStringLiteral("open"));
     QCOMPARE(line->text(),
@@ -396,34 +397,10 @@ void tst_KeyboardFeedback::theKeyboardReachesEveryControlInReadingOrder()
 void tst_KeyboardFeedback::mnemonicsAreUniqueAndShortcutsShown()
 {
     Window w;
-    // The menu titles and the window's buttons and boxes share Alt: no letter twice.
-    QStringList letters;
-    const auto letterOf = [](const QString &text) {
-        const qsizetype amp = text.indexOf(QLatin1Char('&'));
-        return amp < 0 || amp + 1 >= text.size() ? QString() : text.mid(amp + 1, 1).toUpper();
-    };
-    QStringList missing;
-    for (QAction *menu : w.form.menuBar()->actions()) {
-        letters.append(letterOf(menu->text()));
-        QStringList inMenu;
-        for (QAction *item : menu->menu()->actions()) {
-            if (item->isSeparator())
-                continue;
-            if (letterOf(item->text()).isEmpty())
-                missing.append(item->text());
-            inMenu.append(letterOf(item->text()));
-        }
-        QCOMPARE(QSet<QString>(inMenu.begin(), inMenu.end()).size(), inMenu.size());
-    }
-    for (QAbstractButton *b : w.form.centralWidget()->findChildren<QAbstractButton *>()) {
-        if (b->objectName() == QLatin1String("GetFileName"))
-            continue; // "..." has no letter to give; Tab reaches it
-        if (letterOf(b->text()).isEmpty())
-            missing.append(b->objectName());
-        letters.append(letterOf(b->text()));
-    }
-    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(u',')));
-    QCOMPARE(QSet<QString>(letters.begin(), letters.end()).size(), letters.size());
+    // The menu titles and the window's buttons and boxes share Alt: no letter twice, and
+    // none within a menu twice.
+    const QStringList found = Mnemonics::problems(&w.form);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
     // The keys of the operations and the log are in the menus.
     const QStringList withKeys{"MSendCommand", "MGetResponse", "MSendScript", "MLoop", "MStop",
                                "MOpenLog", "MCloseLog"};

@@ -1,16 +1,17 @@
 #include "about/PathSystemKeys.h"
-#include "about/ui/HelpWindow.h"
-#include "about/ui/frmAbout.h"
-#include "link/ui/ConfigScrn.h"
 #include "macros/MacroManager.h"
 #include "macros/MacroSession.h"
-#include "macros/ui/frmMacro.h"
-#include "script/ui/FrmPause.h"
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/VirtualPrinterWindow.h"
+#include "printer/VirtualPrinter.h"
+#include "support/Mnemonics.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/WidgetOperator.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/about/HelpWindow.h"
+#include "ui/about/frmAbout.h"
+#include "ui/link/ConfigScrn.h"
+#include "ui/macros/frmMacro.h"
+#include "ui/printer/VirtualPrinterWindow.h"
+#include "ui/script/FrmPause.h"
+#include "ui/terminal/WidgetOperator.h"
+#include "ui/terminal/frmTerminal.h"
 #include "widgets/FitFont.h"
 #include "widgets/Twips.h"
 
@@ -28,7 +29,8 @@
 
 // Every window at the scale the environment sets (CTest runs this at 1, 1.5 and 2 through
 // QT_SCALE_FACTOR, which must be set before the application starts): no caption of a label,
-// button or frame and no window title is wider than its control, and no two controls touch.
+// button or frame and no window title is wider than its control, no two controls touch, and
+// every button has an Alt letter of its own.
 class tst_WindowScale : public QObject
 {
     Q_OBJECT
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void everyWindowFitsASmallScreen();
     void everyControlHasAnAccessibleName_data() { everyWindowShowsItsTextsWhole_data(); }
     void everyControlHasAnAccessibleName();
+    void everyButtonHasALetterOfItsOwn_data() { everyWindowShowsItsTextsWhole_data(); }
+    void everyButtonHasALetterOfItsOwn();
 };
 
 namespace {
@@ -136,15 +140,21 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole_data()
     });
     QTest::newRow("help") << Factory(
         [](TestTerminal &, frmTerminal &main) -> QWidget * { return new HelpWindow(&main); });
+    const auto messageBox = [](const char *title, Operator::Buttons buttons) {
+        return Factory([title, buttons](TestTerminal &, frmTerminal &main) -> QWidget * {
+            auto *box = new QMessageBox(&main);
+            WidgetOperator::prepare(*box, QStringLiteral("OK?"), buttons, Operator::Icon::None,
+                                    QLatin1String(title));
+            return box;
+        });
+    };
     for (const char *title : {"", "Extended Store"}) {
         QTest::newRow(qPrintable(QStringLiteral("message box %1").arg(QLatin1String(title))))
-            << Factory([title](TestTerminal &, frmTerminal &main) -> QWidget * {
-                   auto *box = new QMessageBox(&main);
-                   WidgetOperator::prepare(*box, QStringLiteral("OK?"), Operator::Buttons::Ok,
-                                           Operator::Icon::None, QLatin1String(title));
-                   return box;
-               });
+            << messageBox(title, Operator::Buttons::Ok);
     }
+    QTest::newRow("message box OK Cancel") << messageBox("", Operator::Buttons::OkCancel);
+    QTest::newRow("message box Retry Cancel") << messageBox("", Operator::Buttons::RetryCancel);
+    QTest::newRow("message box Yes No Cancel") << messageBox("", Operator::Buttons::YesNoCancel);
 }
 
 void tst_WindowScale::everyWindowShowsItsTextsWhole()
@@ -203,6 +213,18 @@ void tst_WindowScale::everyControlHasAnAccessibleName()
                            QLatin1String(w->metaObject()->className()));
     }
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(QStringLiteral(", "))));
+    window->hide();
+}
+
+void tst_WindowScale::everyButtonHasALetterOfItsOwn()
+{
+    QFETCH(Factory, factory);
+    Shown shown(factory);
+    QWidget *window = shown.window;
+    QVERIFY(window);
+    window->show();
+    const QStringList found = Mnemonics::problems(window);
+    QVERIFY2(found.isEmpty(), qPrintable(found.join(QStringLiteral("; "))));
     window->hide();
 }
 

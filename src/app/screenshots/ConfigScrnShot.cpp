@@ -1,9 +1,9 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "link/ui/ConfigScrn.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/link/ConfigScrn.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 
@@ -16,8 +16,8 @@ QWidget *configScrn(ScreenshotContext &context)
     frmTerminal &window = context.mainWindow();
     Terminal &t = context.terminal();
     t.Settings.IOPort = QStringLiteral("ttyUSB0");
-    t.Settings.BaudRate = QStringLiteral("115200");
-    t.Settings.Flow = 1;
+    t.Settings.BaudRate = 115200;
+    t.Settings.Flow = Line::Flow::XonXoff;
     window.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
     return window.findChild<ConfigScrn *>(QStringLiteral("ConfigScrn"));
 }

@@ -2,9 +2,9 @@
 #include "ScreenshotRegistry.h"
 
 #include "macros/MacroSession.h"
-#include "macros/ui/frmMacro.h"
 #include "session/Session.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/macros/frmMacro.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 
@@ -19,6 +19,8 @@ QWidget *macroManager(ScreenshotContext &context)
     c.macroStatus =
         QStringLiteral("120    U      Demo\n48     U      Logo\n310    E      Footer\n");
     c.messageLine = QStringLiteral("The printer is recording \"Logo\".");
+    // While it records, the button ends the recording.
+    c.recordCaption = QStringLiteral("End Record");
     auto *window = new frmMacro(context.session(), &context.mainWindow());
     window->Form_Initialize(&context.mainWindow());
     return window;

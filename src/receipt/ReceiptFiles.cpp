@@ -1,0 +1,130 @@
+#include "receipt/ReceiptFiles.h"
+
+#include "receipt/ReceiptPainter.h"
+
+#include <QImageWriter>
+#include <QPainter>
+#include <QFile>
+
+#include <cstdio>
+
+namespace {
+
+// Qt's PNG writer takes a quality from 0 to 100 and compresses at zlib's level
+// (100 - quality) * 9 / 91: 85 is level 1. A 1-bit receipt is mostly runs of white, which
+// the fastest level packs nearly as well as the best.
+constexpr int PngQuality = 85;
+
+} // namespace
+
+ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
+    : m_dir(dir)
+    , m_bitmap(format)
+{
+    m_writer = std::thread([this] { writeAll(); });
+}
+
+ReceiptFiles::~ReceiptFiles()
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_writer.join();
+}
+
+bool ReceiptFiles::add(const QList<ReceiptLine> &lines)
+{
+    for (const ReceiptLine &line : lines) {
+        m_receipt.append(line);
+        if (line.kind == ReceiptLine::Kind::Cut || m_receipt.size() >= MaxLines) {
+            if (!handOver())
+                return false;
+        }
+    }
+    const std::lock_guard lock(m_mutex);
+    return m_failedPath.isEmpty();
+}
+
+bool ReceiptFiles::finish()
+{
+    if (!m_receipt.isEmpty() && !handOver())
+        return false;
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [this] { return (m_waiting.empty() && !m_writing) || m_stopping; });
+    return m_failedPath.isEmpty();
+}
+
+QString ReceiptFiles::lastPath() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failedPath.isEmpty() ? m_path : m_failedPath;
+}
+
+bool ReceiptFiles::handOver()
+{
+    Job job{std::exchange(m_receipt, {}),
+            m_dir.filePath(
+                QStringLiteral("receipt-%1.png").arg(++m_count, 4, 10, QLatin1Char('0')))};
+    std::unique_lock lock(m_mutex);
+    m_path = job.path;
+    m_changed.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
+    m_waiting.push_back(std::move(job));
+    lock.unlock();
+    m_changed.notify_all();
+    lock.lock();
+    return m_failedPath.isEmpty();
+}
+
+void ReceiptFiles::writeAll()
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return !m_waiting.empty() || m_stopping; });
+        if (m_waiting.empty())
+            return;
+        const Job job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_writing = true;
+        lock.unlock();
+        m_changed.notify_all();
+        const bool written = write(job);
+        lock.lock();
+        m_writing = false;
+        if (!written && m_failedPath.isEmpty())
+            m_failedPath = job.path;
+        m_changed.notify_all();
+    }
+}
+
+bool ReceiptFiles::write(const Job &job)
+{
+    // Written whole or not at all: a reader waiting for the file never sees half of it. It
+    // is written under another name and renamed, not synced to the disk as a saved document
+    // would be: a sync per receipt would hold the printer to the disk's pace, and a receipt
+    // lost in a crash of the machine costs nothing.
+    const QString part = job.path + QStringLiteral(".part");
+    QFile file(part);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "png");
+    writer.setQuality(PngQuality);
+    const bool written = writer.write(m_bitmap.image(job.lines)) && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError &&
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(job.path).constData()) ==
+            0)
+        return true;
+    QFile::remove(part);
+    return false;
+}
+
+QImage ReceiptFiles::fileImage(const QImage &receipt)
+{
+    // The painter leaves the gap beside a torn edge transparent: in the file it is paper.
+    QImage flat(receipt.size(), QImage::Format_RGB32);
+    flat.fill(ReceiptPainter::paperColor());
+    QPainter(&flat).drawImage(0, 0, receipt);
+    return flat.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
