@@ -5,10 +5,10 @@
 // whose far end never reads (20 tries about 100 ms apart).
 #include "BenchOperator.h"
 #include "BenchReport.h"
-#include "link/PseudoTerminal.h"
 #include "link/SerialBackend.h"
 #include "link/SystemPorts.h"
 #include "session/CoreWiring.h"
+#include "sim/PseudoTerminal.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"

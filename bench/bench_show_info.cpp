@@ -14,8 +14,8 @@
 #include "terminal/LogControl.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
-#include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/TranscriptView.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // renderer, and the Virtual Printer window drawing a long print. Run by tools/bench, or by
 // hand with QT_QPA_PLATFORM=offscreen.
 #include "BenchReport.h"
-#include "sim/ReceiptRenderer.h"
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/VirtualPrinterWindow.h"
+#include "printer/VirtualPrinter.h"
+#include "receipt/ReceiptRenderer.h"
+#include "ui/printer/VirtualPrinterWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,8 +6,8 @@
 
 #include "FuzzCheck.h"
 
-#include "sim/ManualPrinterClock.h"
-#include "sim/VirtualPrinter.h"
+#include "printer/ManualPrinterClock.h"
+#include "printer/VirtualPrinter.h"
 
 #include <QList>
 

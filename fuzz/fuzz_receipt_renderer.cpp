@@ -3,7 +3,7 @@
 
 #include "FuzzCheck.h"
 
-#include "sim/ReceiptRenderer.h"
+#include "receipt/ReceiptRenderer.h"
 
 namespace {
 

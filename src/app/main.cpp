@@ -1,10 +1,10 @@
 #include "link/SystemPorts.h"
 #include "session/CoreWiring.h"
-#include "sim/ui/VirtualPrinterWindow.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Pacer.h"
-#include "terminal/ui/WidgetOperator.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/printer/VirtualPrinterWindow.h"
+#include "ui/terminal/WidgetOperator.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -8,7 +8,6 @@
 #include "link/SerialBackend.h"
 #include "link/SimBackend.h"
 #include "link/TcpBackend.h"
-#include "sim/SimLine.h"
 
 #include <QSettings>
 

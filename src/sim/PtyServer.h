@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/PseudoTerminal.h"
+#include "sim/PseudoTerminal.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,8 +1,8 @@
+#include "printer/VirtualPrinter.h"
+#include "receipt/ReceiptFiles.h"
+#include "receipt/ReceiptRenderer.h"
 #include "sim/PtyServer.h"
-#include "sim/ReceiptFiles.h"
-#include "sim/ReceiptRenderer.h"
 #include "sim/TcpServer.h"
-#include "sim/VirtualPrinter.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -3,11 +3,11 @@
 #include "about/HelpDocuments.h"
 #include "about/PathSystemKeys.h"
 #include "about/SystemInfo.h"
-#include "about/ui/DesktopDocumentOpener.h"
-#include "about/ui/HelpWindow.h"
-#include "about/ui/frmAbout.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/about/DesktopDocumentOpener.h"
+#include "ui/about/HelpWindow.h"
+#include "ui/about/frmAbout.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "link/SystemPorts.h"
 #include "macros/MacroSession.h"
+#include "printer/VirtualPrinter.h"
 #include "session/CoreWiring.h"
-#include "sim/VirtualPrinter.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "terminal/CommandSender.h"

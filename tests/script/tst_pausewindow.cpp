@@ -1,6 +1,6 @@
-#include "script/ui/FrmPause.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/script/FrmPause.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "macros/MacroSession.h"
-#include "macros/ui/frmMacro.h"
 #include "support/MacroAnswers.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/macros/frmMacro.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QComboBox>

@@ -1,5 +1,5 @@
-#include "sim/ReceiptPainter.h"
-#include "sim/ReceiptRenderer.h"
+#include "receipt/ReceiptPainter.h"
+#include "receipt/ReceiptRenderer.h"
 #include "support/ImageDifference.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "macros/MacroManager.h"
 #include "macros/MacroSession.h"
-#include "sim/VirtualPrinter.h"
+#include "printer/VirtualPrinter.h"
 #include "support/SimProgram.h"
 #include "support/SystemPortTerminal.h"
 

@@ -1,7 +1,7 @@
-#include "sim/ReceiptCode128.h"
-#include "sim/ReceiptCommands.h"
-#include "sim/ReceiptRenderer.h"
-#include "sim/ReceiptSymbols.h"
+#include "printer/ReceiptCommands.h"
+#include "receipt/ReceiptCode128.h"
+#include "receipt/ReceiptRenderer.h"
+#include "receipt/ReceiptSymbols.h"
 
 #include <QTest>
 

@@ -1,6 +1,6 @@
 #include "link/SerialBackend.h"
 #include "link/TcpAddress.h"
-#include "sim/ReceiptFiles.h"
+#include "receipt/ReceiptFiles.h"
 #include "support/ImageDifference.h"
 #include "support/SimProgram.h"
 

@@ -1,5 +1,5 @@
-#include "sim/ManualPrinterClock.h"
-#include "sim/VirtualPrinter.h"
+#include "printer/ManualPrinterClock.h"
+#include "printer/VirtualPrinter.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,8 +1,8 @@
 #include "link/SystemPorts.h"
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/ReceiptView.h"
-#include "sim/ui/VirtualPrinterWindow.h"
+#include "printer/VirtualPrinter.h"
 #include "support/TestOperator.h"
+#include "ui/printer/ReceiptView.h"
+#include "ui/printer/VirtualPrinterWindow.h"
 
 #include <QAccessible>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QComboBox>
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "link/ui/ConfigScrn.h"
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/link/ConfigScrn.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QApplication>

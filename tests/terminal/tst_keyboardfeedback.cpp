@@ -1,13 +1,13 @@
 #include "link/SystemPorts.h"
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/VirtualPrinterWindow.h"
+#include "printer/VirtualPrinter.h"
 #include "support/Mnemonics.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "support/TestTerminal.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/printer/VirtualPrinterWindow.h"
+#include "ui/terminal/TranscriptView.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #include "support/TestTerminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 #include "widgets/FitFont.h"
 #include "widgets/Twips.h"
 

@@ -1,6 +1,6 @@
 #include "support/TestTerminal.h"
 #include "terminal/SettingsStore.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 #include "widgets/Twips.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
 #include "terminal/Pacer.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 #include <QComboBox>

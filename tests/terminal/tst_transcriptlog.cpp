@@ -2,8 +2,8 @@
 #include "support/TestTerminal.h"
 #include "terminal/FileNames.h"
 #include "terminal/LogControl.h"
-#include "terminal/ui/TranscriptView.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/TranscriptView.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <cerrno>
 #include <QAction>

@@ -2,9 +2,9 @@
 #include "ScreenshotRegistry.h"
 
 #include "about/PathSystemKeys.h"
-#include "about/ui/frmAbout.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/about/frmAbout.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 

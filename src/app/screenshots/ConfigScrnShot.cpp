@@ -1,9 +1,9 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "link/ui/ConfigScrn.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/link/ConfigScrn.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QAction>
 

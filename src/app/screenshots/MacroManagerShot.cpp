@@ -2,9 +2,9 @@
 #include "ScreenshotRegistry.h"
 
 #include "macros/MacroSession.h"
-#include "macros/ui/frmMacro.h"
 #include "session/Session.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/macros/frmMacro.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 

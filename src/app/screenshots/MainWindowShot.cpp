@@ -2,7 +2,7 @@
 #include "ScreenshotRegistry.h"
 
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 #include <QPlainTextEdit>
 

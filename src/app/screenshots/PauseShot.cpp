@@ -1,9 +1,9 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "script/ui/FrmPause.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/script/FrmPause.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 

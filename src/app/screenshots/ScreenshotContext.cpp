@@ -2,7 +2,7 @@
 
 #include "link/NullBackend.h"
 #include "session/CoreWiring.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/terminal/frmTerminal.h"
 
 ScreenshotContext::ScreenshotContext()
     : m_core(std::make_unique<CoreWiring>(m_ports, m_operator, m_pacer, m_pacer))

@@ -1,10 +1,10 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/VirtualPrinterWindow.h"
+#include "printer/VirtualPrinter.h"
 #include "terminal/Terminal.h"
-#include "terminal/ui/frmTerminal.h"
+#include "ui/printer/VirtualPrinterWindow.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "sim/VirtualPrinter.h"
-#include "sim/ui/VirtualPrinterWindow.h"
-#include "terminal/ui/frmTerminal.h"
+#include "printer/VirtualPrinter.h"
+#include "ui/printer/VirtualPrinterWindow.h"
+#include "ui/terminal/frmTerminal.h"
 
 namespace {
 

@@ -1,0 +1,271 @@
+#include "receipt/ReceiptPainter.h"
+
+#include "receipt/ReceiptRenderer.h"
+
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QSaveFile>
+
+#include <cstring>
+
+namespace {
+
+// Printer dots per inch: 8 dots to the millimetre.
+constexpr qreal DotsPerInch = 203.2;
+
+QFont gridFont(int pixelSize, qreal cellWidth, bool bold)
+{
+    QFont font(QStringLiteral("DejaVu Sans Mono"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    font.setKerning(false);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    // Stretch the spacing so that every character takes exactly one cell of the grid.
+    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
+    font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
+    return font;
+}
+
+} // namespace
+
+ReceiptPainter::ReceiptPainter(PaperFormat format)
+    : m_format(format)
+{
+    const qreal cellA = format.cellWidth();
+    const qreal cellB = format.cellWidth() * 3 / 4;
+    m_fonts[0] = gridFont(20, cellA, false);
+    m_fonts[1] = gridFont(20, cellA, true);
+    m_fonts[2] = gridFont(14, cellB, false);
+    m_fonts[3] = gridFont(14, cellB, true);
+    m_ascent[0] = QFontMetricsF(m_fonts[0]).ascent();
+    m_ascent[1] = QFontMetricsF(m_fonts[2]).ascent();
+}
+
+QFont ReceiptPainter::font(const TextRun &run) const
+{
+    QFont font = m_fonts[(run.fontB ? 2 : 0) + (run.bold ? 1 : 0)];
+    if (run.italic)
+        font.setItalic(true);
+    return font;
+}
+
+void ReceiptPainter::paint(QPainter &painter, const ReceiptLine &line, int top) const
+{
+    switch (line.kind) {
+    case ReceiptLine::Kind::Text:
+        painter.fillRect(0, top, paperWidth(), line.height, paperColor());
+        paintText(painter, line, top);
+        return;
+    case ReceiptLine::Kind::Image:
+        painter.fillRect(0, top, paperWidth(), line.height, paperColor());
+        paintImage(painter, line, top);
+        // Text printed in the same line as bit images.
+        paintText(painter, line, top);
+        return;
+    case ReceiptLine::Kind::Cut:
+        paintCut(painter, line, top);
+        return;
+    }
+}
+
+void ReceiptPainter::paintText(QPainter &painter, const ReceiptLine &line, int top) const
+{
+    int tallest = 0;
+    for (const TextRun &run : line.runs)
+        tallest = qMax(tallest, run.charHeight());
+    painter.save();
+    if (line.upsideDown) {
+        // Turned half a turn about the middle of its band of paper.
+        painter.translate(paperWidth(), 2 * top + line.height);
+        painter.scale(-1, -1);
+    }
+    for (const TextRun &run : line.runs) {
+        // Characters of different heights stand on one base line.
+        const int cellTop = top + tallest - run.charHeight();
+        const int x = Margin + run.x;
+        const int width = run.width(m_format);
+        const QColor ink = run.reverse ? paperColor() : QColor(Qt::black);
+        if (run.reverse)
+            painter.fillRect(x, cellTop, width, run.charHeight(), Qt::black);
+        painter.setFont(font(run));
+        painter.setPen(ink);
+        if (run.rotated)
+            paintRotated(painter, run, x, cellTop);
+        else
+            paintRun(painter, run, x, cellTop);
+        if (run.underline > 0) {
+            painter.fillRect(x, cellTop + run.charHeight() - run.underline, width, run.underline,
+                             ink);
+        }
+    }
+    painter.restore();
+}
+
+void ReceiptPainter::paintRun(QPainter &painter, const TextRun &run, int x, int top) const
+{
+    painter.save();
+    painter.translate(x, top);
+    painter.scale(run.widthMultiple, run.heightMultiple);
+    if (run.rightSpacing > 0) {
+        QFont spaced = painter.font();
+        spaced.setLetterSpacing(QFont::AbsoluteSpacing, spaced.letterSpacing() + run.rightSpacing);
+        painter.setFont(spaced);
+    }
+    painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), run.text);
+    painter.restore();
+}
+
+// Each character turned a quarter turn clockwise, filling its own cell.
+void ReceiptPainter::paintRotated(QPainter &painter, const TextRun &run, int x, int top) const
+{
+    const qreal cell = run.glyphWidth(m_format) / qreal(run.widthMultiple);
+    const qreal height = run.charHeight() / qreal(run.heightMultiple);
+    for (qsizetype i = 0; i < run.text.size(); ++i) {
+        painter.save();
+        painter.translate(x + i * run.charWidth(m_format) + run.glyphWidth(m_format), top);
+        painter.rotate(90);
+        // The glyph's height now runs across the cell and its width down it.
+        painter.scale(run.charHeight() / cell, run.glyphWidth(m_format) / height);
+        painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), run.text.at(i));
+        painter.restore();
+    }
+}
+
+void ReceiptPainter::paintImage(QPainter &painter, const ReceiptLine &line, int top) const
+{
+    const RasterImage &source = line.image;
+    if (source.width <= 0 || source.height <= 0)
+        return;
+    QImage image(source.width, source.height, QImage::Format_Mono);
+    image.setColorTable({paperColor().rgb(), qRgb(0, 0, 0)});
+    const int rowBytes = source.bytesPerRow();
+    for (int y = 0; y < source.height; ++y) {
+        const qsizetype at = qsizetype(y) * rowBytes;
+        const qsizetype n = qBound<qsizetype>(0, source.bits.size() - at, qsizetype(rowBytes));
+        uchar *row = image.scanLine(y);
+        std::memset(row, 0, image.bytesPerLine());
+        if (n > 0)
+            std::memcpy(row, source.bits.constData() + at, n);
+    }
+    // What does not fit on the paper is not printed.
+    const int shownColumns =
+        qMin(source.width, (m_format.widthDots - line.x + line.scaleX - 1) / line.scaleX);
+    if (shownColumns <= 0)
+        return;
+    painter.drawImage(
+        QRect(Margin + line.x, top, shownColumns * line.scaleX, source.height * line.scaleY), image,
+        QRect(0, 0, shownColumns, source.height));
+}
+
+// A cut shows as the gap between two receipts, each with a torn edge; a partial cut leaves
+// the middle of the paper uncut.
+void ReceiptPainter::paintCut(QPainter &painter, const ReceiptLine &line, int top) const
+{
+    const int w = paperWidth();
+    const int h = line.height;
+    painter.save();
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(0, top, w, h, m_gap);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(paperColor());
+    const int tooth = 8;
+    QPainterPath upper, lower;
+    upper.moveTo(0, top);
+    lower.moveTo(0, top + h);
+    for (int x = 0, i = 0; x <= w; x += tooth, ++i) {
+        const int depth = i % 2 ? 4 : 0;
+        upper.lineTo(x, top + h / 2 - 8 + depth);
+        lower.lineTo(x, top + h / 2 + 8 - depth);
+    }
+    upper.lineTo(w, top + h / 2 - 8);
+    upper.lineTo(w, top);
+    upper.closeSubpath();
+    lower.lineTo(w, top + h / 2 + 8);
+    lower.lineTo(w, top + h);
+    lower.closeSubpath();
+    painter.drawPath(upper);
+    painter.drawPath(lower);
+    if (line.partialCut)
+        painter.fillRect(w / 2 - w / 12, top + h / 2 - 10, w / 6, 20, paperColor());
+    painter.restore();
+}
+
+int ReceiptPainter::imageHeight(const QList<ReceiptLine> &lines)
+{
+    int height = Margin;
+    for (const ReceiptLine &line : lines)
+        height += line.height;
+    if (!lines.isEmpty() && lines.constLast().kind == ReceiptLine::Kind::Cut)
+        return height - ReceiptRenderer::CutHeight / 2;
+    return height + Margin;
+}
+
+QImage ReceiptPainter::image(const QList<ReceiptLine> &lines) const
+{
+    QImage image(paperWidth(), imageHeight(lines), QImage::Format_ARGB32_Premultiplied);
+    image.fill(paperColor());
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    int top = Margin;
+    for (const ReceiptLine &line : lines) {
+        paint(painter, line, top);
+        top += line.height;
+    }
+    return image;
+}
+
+bool ReceiptPainter::savePng(const QList<ReceiptLine> &lines, const QString &path) const
+{
+    // Written whole or not at all: a reader waiting for the file never sees half of it.
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && image(lines).save(&file, "PNG") && file.commit();
+}
+
+bool ReceiptPainter::savePdf(const QList<ReceiptLine> &lines, const QString &path) const
+{
+    // A page of a PDF is at most 200 inches long: a longer receipt goes on to further pages.
+    const int pageLimit = int(190 * DotsPerInch);
+    QList<QList<ReceiptLine>> pages(1);
+    int pageHeight = Margin;
+    for (const ReceiptLine &line : lines) {
+        if (pageHeight + line.height > pageLimit && !pages.constLast().isEmpty()) {
+            pages.append(QList<ReceiptLine>());
+            pageHeight = Margin;
+        }
+        pages.last().append(line);
+        pageHeight += line.height;
+    }
+    const auto pageSize = [this](const QList<ReceiptLine> &page) {
+        const qreal mm = 25.4 / DotsPerInch;
+        return QPageSize(QSizeF(paperWidth() * mm, imageHeight(page) * mm), QPageSize::Millimeter);
+    };
+    QPdfWriter writer(path);
+    writer.setResolution(int(DotsPerInch));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setPageSize(pageSize(pages.constFirst()));
+    writer.setTitle(QStringLiteral("Receipt"));
+    QPainter painter;
+    if (!painter.begin(&writer))
+        return false;
+    // The writer's resolution is a whole number of dots per inch; scale to exact dots.
+    const qreal scale = writer.resolution() / DotsPerInch;
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        if (p > 0) {
+            writer.setPageSize(pageSize(pages.at(p)));
+            writer.newPage();
+        }
+        painter.resetTransform();
+        painter.scale(scale, scale);
+        painter.fillRect(0, 0, paperWidth(), imageHeight(pages.at(p)), paperColor());
+        int top = Margin;
+        for (const ReceiptLine &line : pages.at(p)) {
+            paint(painter, line, top);
+            top += line.height;
+        }
+    }
+    return painter.end();
+}

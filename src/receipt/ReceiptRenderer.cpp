@@ -1,0 +1,515 @@
+#include "receipt/ReceiptRenderer.h"
+
+#include "receipt/ReceiptImages.h"
+#include "receipt/ReceiptRendering.h"
+#include "receipt/ReceiptSymbols.h"
+
+namespace {
+
+using namespace ReceiptRendering;
+
+// A command that declares more than this is passed over as it comes, not collected.
+constexpr qsizetype MaxCollected = 4 << 20;
+
+} // namespace
+
+ReceiptRenderer::ReceiptRenderer(PaperFormat format)
+    : m_format(format)
+    , m_line(format)
+{
+}
+
+void ReceiptRenderer::feed(const QByteArray &bytes)
+{
+    QByteArrayView rest(bytes);
+    if (m_skip > 0) {
+        const qsizetype k = qMin(m_skip, rest.size());
+        m_skip -= k;
+        rest = rest.sliced(k);
+    }
+    if (rest.isEmpty())
+        return;
+    if (!m_partial.isEmpty()) {
+        m_partial += rest;
+        if (m_partial.size() < m_needed)
+            return;
+        const QByteArray data = std::exchange(m_partial, {});
+        run(data.constData(), data.size());
+        return;
+    }
+    run(rest.data(), rest.size());
+}
+
+void ReceiptRenderer::run(const char *p, qsizetype n)
+{
+    qsizetype i = 0;
+    while (i < n) {
+        const quint8 b = quint8(p[i]);
+        if (m_secondByte) {
+            // The second byte of a two-byte character; a control byte is not one.
+            m_secondByte = false;
+            if (b >= 0x40) {
+                ++i;
+                continue;
+            }
+        }
+        if (isPrintable(b)) {
+            i += text(p + i, n - i);
+            continue;
+        }
+        if (b == ESC || b == GS || b == FS || b == DLE) {
+            const qsizetype length = ReceiptCommands::length(p + i, n - i);
+            if (length < 0) {
+                if (-length > MaxCollected) {
+                    traceOnce(QByteArray(p + i, qMin<qsizetype>(n - i, 3)), [&] {
+                        return QStringLiteral("skipped %1: %2 bytes, too long to print")
+                            .arg(ReceiptCommands::name(QByteArray(p + i, 2)))
+                            .arg(-length);
+                    });
+                    m_skip = -length - (n - i);
+                    return;
+                }
+                m_partial = QByteArray(p + i, n - i);
+                m_needed = -length;
+                return;
+            }
+            execute(p + i, length);
+            i += length;
+            continue;
+        }
+        if (b == '\n')
+            lineFeed();
+        else if (b == '\t')
+            m_line.tab();
+        // Other control bytes (CR among them) move nothing on a receipt printer.
+        ++i;
+    }
+}
+
+void ReceiptRenderer::execute(const char *p, qsizetype length)
+{
+    if (quint8(p[0]) == DLE && length == 1)
+        return; // a lone DLE is a control byte like any other
+    const ReceiptCommands::Command *command = ReceiptCommands::find(p, length);
+    if (command && apply(*command, p, length))
+        return;
+    const QByteArray head = ReceiptCommands::head(p, length);
+    traceOnce(head, [&] {
+        if (!command) {
+            return QStringLiteral("skipped %1 (%2 bytes): not printed")
+                .arg(ReceiptCommands::name(head))
+                .arg(length);
+        }
+        return QStringLiteral("skipped %1 (%2 bytes): %3, %4")
+            .arg(ReceiptCommands::name(head))
+            .arg(length)
+            .arg(QLatin1String(command->what), command->op == Op::Answered
+                                                   ? QStringLiteral("answered by the printer")
+                                                   : QStringLiteral("not printed"));
+    });
+}
+
+// Does what the command does to the receipt; false when it is not drawn.
+bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char *p,
+                            qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (command.op) {
+    case Op::NotDrawn:
+    case Op::Answered:
+        return false;
+    case Op::Initialise:
+        reset();
+        return true;
+    case Op::PrintMode:
+        m_fontB = n & 0x01;
+        m_bold = n & 0x08;
+        m_heightMultiple = n & 0x10 ? 2 : 1;
+        m_widthMultiple = n & 0x20 ? 2 : 1;
+        m_underline = n & 0x80 ? 1 : 0;
+        return true;
+    case Op::Underline:
+        if (digitArgument(n) <= 2)
+            m_underline = digitArgument(n);
+        return true;
+    case Op::Align:
+        if (digitArgument(n) <= 2)
+            m_align = digitArgument(n);
+        return true;
+    case Op::DefaultSpacing:
+        m_spacing = DefaultSpacing;
+        return true;
+    case Op::Spacing:
+        m_spacing = n;
+        return true;
+    case Op::FeedLines:
+        if (n == 0) {
+            finishLine();
+        } else {
+            for (int i = 0; i < n; ++i)
+                lineFeed();
+        }
+        return true;
+    case Op::FeedDots:
+        // The line is printed and the paper fed n dots in all, not a line's spacing and n
+        // more: bands of a bit image printed this way join up.
+        if (m_line.isEmpty() && m_bitImages.isEmpty()) {
+            m_line.take(m_align);
+            blank(n);
+        } else {
+            const int spacing = std::exchange(m_spacing, n);
+            finishLine();
+            m_spacing = spacing;
+        }
+        return true;
+    case Op::ColumnImage:
+        bitImage(p, length);
+        return true;
+    case Op::CharacterSize:
+        m_widthMultiple = ((n >> 4) & 0x07) + 1;
+        m_heightMultiple = (n & 0x07) + 1;
+        return true;
+    case Op::Reverse:
+        m_reverse = n & 0x01;
+        return true;
+    case Op::Cut: {
+        const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
+        if (length == 4)
+            blank(u(p, 3));
+        cut(partial);
+        return true;
+    }
+    case Op::CutHere:
+        cut(p[1] == 'm');
+        return true;
+    case Op::BarcodeHeight:
+        if (n > 0)
+            m_barcodeHeight = n;
+        return true;
+    case Op::ModuleWidth:
+        if (n >= 1 && n <= 6)
+            m_moduleWidth = n;
+        return true;
+    case Op::ReadablePosition:
+        if (digitArgument(n) <= 3)
+            m_readablePosition = digitArgument(n);
+        return true;
+    case Op::ReadableFont:
+        if (digitArgument(n) <= 1)
+            m_readableFontB = digitArgument(n) == 1;
+        return true;
+    case Op::Barcode:
+        if (n <= 6) {
+            if (p[length - 1] != 0) {
+                refuse(QStringLiteral("barcode refused: data not ended by NUL"));
+                return true;
+            }
+            barcode(n, QByteArray(p + 3, length - 4));
+            return true;
+        }
+        // GS1 DataBar (75 to 78) is not drawn.
+        if ((n >= 65 && n <= 74) || n == 79) {
+            barcode(n - 65, QByteArray(p + 4, length - 4));
+            return true;
+        }
+        return false;
+    case Op::Graphics:
+        // GS ( L pL pH or GS 8 L p1 p2 p3 p4, then m fn and the function's parameters.
+        return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
+                           : graphics(QByteArrayView(p + 7, length - 7));
+    case Op::Bold:
+    case Op::DoubleStrike:
+    case Op::Italic:
+    case Op::Font:
+    case Op::UpsideDown:
+    case Op::Rotate:
+    case Op::RightSpacing:
+    case Op::AbsolutePosition:
+    case Op::RelativePosition:
+    case Op::LeftMargin:
+    case Op::AreaWidth:
+    case Op::TabStops:
+    case Op::CodePage:
+    case Op::CharacterSet:
+    case Op::TwoByteOn:
+    case Op::TwoByteOff:
+        return textCommand(command.op, p, length);
+    case Op::TwoDimensional:
+        return twoDimensional(p, length);
+    case Op::RasterImage:
+        rasterImage(p, length);
+        return true;
+    default:
+        // Column images, graphics, downloaded images and the barcode text font are not
+        // drawn yet: named in the trace.
+        return false;
+    }
+}
+
+void ReceiptRenderer::blank(int dots)
+{
+    if (dots <= 0)
+        return;
+    ReceiptLine line;
+    line.height = dots;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::cut(bool partial)
+{
+    finishLine();
+    ReceiptLine line;
+    line.kind = ReceiptLine::Kind::Cut;
+    line.height = CutHeight;
+    line.partialCut = partial;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::barcode(int type, const QByteArray &data)
+{
+    const auto symbology = ReceiptSymbols::Barcode(type);
+    const ReceiptSymbols::Result symbol = ReceiptSymbols::barcode(symbology, data);
+    const QString name = ReceiptSymbols::name(symbology);
+    if (!symbol.ok()) {
+        refuse(QStringLiteral("barcode refused: %1 data %2")
+                   .arg(name, symbol.error.isEmpty() ? QStringLiteral("not valid") : symbol.error));
+        return;
+    }
+    const int width = symbol.modules.width * m_moduleWidth;
+    if (width > m_format.widthDots) {
+        refuse(QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
+        return;
+    }
+    finishLine();
+    const int left = alignedX(width);
+    if (m_readablePosition & 1)
+        addCentredText(symbol.readable, left, width);
+    addPicture(symbol.modules, m_moduleWidth, m_barcodeHeight);
+    if (m_readablePosition & 2)
+        addCentredText(symbol.readable, left, width);
+}
+
+bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
+{
+    // GS ( k pL pH cn fn parameters: QR codes (cn 49) and PDF417 (cn 48) are printed.
+    if (length >= 7 && u(p, 5) == 48)
+        return pdf417(u(p, 6), p + 7, length - 7);
+    if (length < 8 || u(p, 5) != 49)
+        return false;
+    const int fn = u(p, 6);
+    const int n = u(p, 7);
+    switch (fn) {
+    case 65: // model
+        return true;
+    case 67:
+        if (n >= 1 && n <= 16)
+            m_qrModuleSize = n;
+        return true;
+    case 69:
+        if (n >= 48 && n <= 51)
+            m_qrErrorLevel = n - 48;
+        return true;
+    case 80:
+        m_qrData = QByteArray(p + 8, length - 8);
+        return true;
+    case 81: {
+        const ReceiptSymbols::Result symbol = ReceiptSymbols::qrCode(m_qrData, m_qrErrorLevel);
+        if (!symbol.ok()) {
+            refuse(QStringLiteral("QR code refused: ") + symbol.error);
+            return true;
+        }
+        if (symbol.modules.width * m_qrModuleSize > m_format.widthDots) {
+            refuse(QStringLiteral("QR code refused: wider than the paper"));
+            return true;
+        }
+        finishLine();
+        addPicture(symbol.modules, m_qrModuleSize, m_qrModuleSize);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// PDF417 settings, store and print: GS ( k pL pH 48 fn parameters.
+bool ReceiptRenderer::pdf417(int fn, const char *parameters, qsizetype size)
+{
+    const int n = size > 0 ? u(parameters, 0) : -1;
+    Pdf417Settings &s = m_pdf417;
+    switch (fn) {
+    case 65:
+        if (n >= 0 && n <= 30)
+            s.columns = n;
+        return true;
+    case 66:
+        if (n == 0 || (n >= 3 && n <= 90))
+            s.rows = n;
+        return true;
+    case 67:
+        if (n >= 2 && n <= 8)
+            s.moduleWidth = n;
+        return true;
+    case 68:
+        if (n >= 2 && n <= 8)
+            s.rowHeight = n;
+        return true;
+    case 69:
+        // m 48: a level from 48 to 56; m 49: a share of the data, left to the encoder.
+        if (size >= 2)
+            s.errorLevel = n == 48 && u(parameters, 1) >= 48 && u(parameters, 1) <= 56
+                               ? u(parameters, 1) - 48
+                               : -1;
+        return true;
+    case 70:
+        s.truncated = n == 1;
+        return true;
+    case 80:
+        s.data = size > 1 ? QByteArray(parameters + 1, size - 1) : QByteArray();
+        return true;
+    case 81: {
+        const ReceiptSymbols::Result symbol =
+            ReceiptSymbols::pdf417(s.data, s.columns, s.rows, s.errorLevel, s.truncated);
+        if (!symbol.ok()) {
+            refuse(QStringLiteral("PDF417 refused: ") + symbol.error);
+            return true;
+        }
+        if (symbol.modules.width * s.moduleWidth > m_format.widthDots) {
+            refuse(QStringLiteral("PDF417 refused: wider than the paper"));
+            return true;
+        }
+        finishLine();
+        addPicture(symbol.modules, s.moduleWidth, s.moduleWidth * s.rowHeight);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// ESC * m nL nH data: a band of columns in the line being composed, printed with it.
+void ReceiptRenderer::bitImage(const char *p, qsizetype length)
+{
+    const ReceiptImages::BitImageMode mode = ReceiptImages::bitImageMode(u(p, 2));
+    if (mode.dots == 0) {
+        refuse(QStringLiteral("bit image refused: mode %1 (0, 1, 32 or 33)").arg(u(p, 2)));
+        return;
+    }
+    const RasterImage image =
+        ReceiptImages::bitImage(mode, u(p, 3) + 256 * u(p, 4), QByteArrayView(p + 5, length - 5));
+    // Columns past the print area are not printed.
+    const auto [x, shown] = m_line.placePicture(image.width);
+    if (shown == image.width) {
+        m_bitImages.append({x, image});
+    } else if (shown > 0) {
+        RasterImage kept = ReceiptImages::rows(shown, image.height, {});
+        ReceiptImages::overlay(kept, image);
+        m_bitImages.append({x, kept});
+    }
+}
+
+// The bit images of the line being printed as one picture, moved by shift as its text is;
+// returns the picture's height.
+int ReceiptRenderer::takeBitImages(ReceiptLine &line, int shift)
+{
+    int width = 0;
+    int height = 0;
+    for (const auto &[x, image] : std::as_const(m_bitImages)) {
+        width = qMax(width, x + image.width);
+        height = qMax(height, image.height);
+    }
+    line.kind = ReceiptLine::Kind::Image;
+    line.image = ReceiptImages::rows(width, height, {});
+    for (const auto &[x, image] : std::as_const(m_bitImages))
+        ReceiptImages::overlay(line.image, image, x);
+    line.x = shift;
+    m_bitImages.clear();
+    return height;
+}
+
+bool ReceiptRenderer::graphics(QByteArrayView body)
+{
+    const ReceiptGraphics::Outcome outcome = m_graphics.command(body);
+    switch (outcome.kind) {
+    case ReceiptGraphics::Outcome::Kind::Done:
+        return true;
+    case ReceiptGraphics::Outcome::Kind::NotDrawn:
+        return false;
+    case ReceiptGraphics::Outcome::Kind::Refused:
+        refuse(outcome.error);
+        return true;
+    case ReceiptGraphics::Outcome::Kind::Print:
+        finishLine();
+        addPicture(outcome.image, outcome.scaleX, outcome.scaleY);
+        return true;
+    }
+    return false;
+}
+
+void ReceiptRenderer::rasterImage(const char *p, qsizetype length)
+{
+    // GS v 0 m xL xH yL yH data: x bytes across, y rows; m doubles the width and/or height.
+    const int m = digitArgument(u(p, 3)) & 0x03;
+    RasterImage image;
+    image.width = (u(p, 4) + 256 * u(p, 5)) * 8;
+    image.height = u(p, 6) + 256 * u(p, 7);
+    image.bits = QByteArray(p + 8, length - 8);
+    if (image.width == 0 || image.height == 0)
+        return;
+    finishLine();
+    addPicture(image, m & 1 ? 2 : 1, m & 2 ? 2 : 1);
+}
+
+void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scaleY)
+{
+    ReceiptLine line;
+    line.kind = ReceiptLine::Kind::Image;
+    line.image = image;
+    line.scaleX = scaleX;
+    line.scaleY = scaleY;
+    line.x = alignedX(qMin(image.width * scaleX, m_format.widthDots));
+    line.height = image.height * scaleY;
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
+{
+    TextRun run;
+    run.fontB = m_readableFontB;
+    run.text = QString::fromLatin1(text.left(m_format.columns));
+    run.x = qMax(0, left + (width - run.width(m_format)) / 2);
+    ReceiptLine line;
+    line.runs.append(run);
+    line.height = DefaultSpacing;
+    m_lines.append(std::move(line));
+}
+
+// Pictures, like text, go in the print area the left margin and print area width set.
+int ReceiptRenderer::alignedX(int width) const
+{
+    const int room = qMax(0, m_line.areaWidth() - width);
+    const int x = m_line.leftMargin() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
+    return qMax(0, qMin(x, m_format.widthDots - width));
+}
+
+// Initialising drops the line not yet printed and every setting, as a printer does.
+void ReceiptRenderer::reset()
+{
+    m_bitImages.clear();
+    resetText();
+    m_spacing = DefaultSpacing;
+    m_barcodeHeight = 162;
+    m_moduleWidth = 3;
+    m_readablePosition = 0;
+    m_qrModuleSize = 3;
+    m_qrErrorLevel = 0;
+    m_qrData.clear();
+    m_readableFontB = false;
+    m_pdf417 = {};
+    m_graphics.clearBuffer();
+}
+
+void ReceiptRenderer::refuse(const QString &text)
+{
+    if (m_trace)
+        m_trace(text);
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "printer/ReceiptCommands.h"
+#include "receipt/ReceiptCharacters.h"
+#include "receipt/ReceiptGraphics.h"
+#include "receipt/ReceiptLine.h"
+#include "receipt/ReceiptTextLine.h"
+
+#include <QSet>
+
+#include <functional>
+#include <utility>
+
+// Interprets what reaches a receipt printer's paper (print data and print commands, split
+// anywhere) into lines of paper with their attributes, at the paper width of a model.
+// Every command is stepped over by its length from the command table; one that is not
+// drawn is named once in the trace, as not printed or as answered by the printer.
+class ReceiptRenderer
+{
+public:
+    explicit ReceiptRenderer(PaperFormat format = {});
+
+    void feed(const QByteArray &bytes);
+    // Lines finished since the last call, oldest first.
+    QList<ReceiptLine> takeLines() { return std::exchange(m_lines, {}); }
+    // Prints the line being composed, as a line feed would.
+    void finishLine();
+
+    const PaperFormat &format() const { return m_format; }
+    // Told once for each command that is skipped or refused, the first time it comes.
+    void setTrace(std::function<void(const QString &)> trace) { m_trace = std::move(trace); }
+
+    static constexpr int DefaultSpacing = 30;
+    static constexpr int CutHeight = 40;
+
+private:
+    // Prints text and runs the commands in p; keeps a command not yet whole for later.
+    void run(const char *p, qsizetype n);
+    void execute(const char *p, qsizetype length);
+    bool apply(const ReceiptCommands::Command &command, const char *p, qsizetype length);
+    // Prints text: p[0] is a character byte. Returns how many bytes it took.
+    qsizetype text(const char *p, qsizetype n);
+    void addText(const QString &text);
+    bool textCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    void setTabStops(const char *p, qsizetype length);
+    void lineFeed();
+    void blank(int dots);
+    void cut(bool partial);
+    void barcode(int type, const QByteArray &data);
+    bool twoDimensional(const char *p, qsizetype length);
+    bool pdf417(int fn, const char *parameters, qsizetype size);
+    void rasterImage(const char *p, qsizetype length);
+    void bitImage(const char *p, qsizetype length);
+    int takeBitImages(ReceiptLine &line, int shift);
+    bool graphics(QByteArrayView body);
+    void addPicture(const RasterImage &image, int scaleX, int scaleY);
+    void addCentredText(const QByteArray &text, int left, int width);
+    int alignedX(int width) const;
+    void reset();
+    void resetText();
+    // Tells the trace describe() the first time a command head comes.
+    template<typename Describe> void traceOnce(const QByteArray &head, Describe describe);
+    void refuse(const QString &text);
+
+    TextRun look() const;
+
+    PaperFormat m_format;
+    std::function<void(const QString &)> m_trace;
+    QSet<QByteArray> m_traced;
+    QList<ReceiptLine> m_lines;
+
+    // A command whose bytes have not all come yet, and how many it needs at least.
+    QByteArray m_partial;
+    qsizetype m_needed = 0;
+    // Bytes still to pass over of a command too long to collect.
+    qsizetype m_skip = 0;
+
+    // The line being composed.
+    ReceiptTextLine m_line;
+    ReceiptCharacters m_characters;
+    // Two-byte character mode: each byte from 80 up starts a character of two bytes, which
+    // is not printed; true while its second byte has yet to come.
+    bool m_twoByte = false;
+    bool m_secondByte = false;
+    // Bit images in the line being composed, in printer dots, at their x in the print area.
+    QList<std::pair<int, RasterImage>> m_bitImages;
+
+    bool m_bold = false;
+    bool m_doubleStrike = false;
+    bool m_italic = false;
+    int m_underline = 0;
+    bool m_reverse = false;
+    bool m_fontB = false;
+    bool m_upsideDown = false;
+    bool m_rotated = false;
+    int m_widthMultiple = 1;
+    int m_heightMultiple = 1;
+    int m_rightSpacing = 0;
+    int m_align = 0; // 0 left, 1 centre, 2 right
+    int m_spacing = DefaultSpacing;
+    int m_barcodeHeight = 162;
+    int m_moduleWidth = 3;
+    int m_readablePosition = 0; // 0 none, 1 above, 2 below, 3 both
+    bool m_readableFontB = false;
+    int m_qrModuleSize = 3;
+    int m_qrErrorLevel = 0;
+    QByteArray m_qrData;
+    struct Pdf417Settings
+    {
+        int columns = 0; // 0: as many as fit
+        int rows = 0;    // 0: as many as needed
+        int moduleWidth = 3;
+        int rowHeight = 3;   // in module widths
+        int errorLevel = -1; // -1: by the amount of data
+        bool truncated = false;
+        QByteArray data;
+    } m_pdf417;
+    ReceiptGraphics m_graphics;
+};
+
+// The text is only made the first time, and only when something reads the trace.
+template<typename Describe>
+void ReceiptRenderer::traceOnce(const QByteArray &head, Describe describe)
+{
+    if (m_traced.contains(head))
+        return;
+    m_traced.insert(head);
+    if (m_trace)
+        m_trace(describe());
+}
