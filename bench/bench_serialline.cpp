@@ -72,7 +72,7 @@ double sendDataGiveUpMs()
     CoreWiring core(ports, op, pacer, timer);
     Terminal &terminal = core.terminal;
     terminal.Settings.IOPort = pty.path;
-    terminal.Settings.Flow = 0;
+    terminal.Settings.Flow = Line::Flow::None;
     terminal.preparePort();
     if (pty.path.isEmpty() || !terminal.printer().isOpen())
         return -1;

@@ -59,7 +59,7 @@ bool allValidText(const Loaded &l)
 {
     const PortSettings &s = l.settings;
     QStringList all = l.commands + l.scripts;
-    all << s.IOPort << s.BaudRate << s.Parity << s.Bits << s.StopBits;
+    all << s.IOPort;
     for (const QString &text : std::as_const(all))
         if (!text.isValidUtf16())
             return false;

@@ -5,111 +5,213 @@
 #include <QCommandLineParser>
 #include <QHash>
 
+#include <functional>
+
 #include <vector>
 
 namespace {
 
-enum class OptionId {
-    Help,
-    Version,
-    Port,
-    Baud,
-    Parity,
-    Data,
-    Stop,
-    Flow,
-    Display,
-    NoAutoQuery,
-    NoTranscript,
-    PacketSize,
-    Log,
-    MaxTime,
-    PortsFile,
-    TranscriptDir,
-    Jobs,
-    ListPorts,
-    Root,
-    Send,
-    GetResponse,
-    Break,
-    Script,
-};
+// Checks an option's value against its rule and stores it; an error text when it fails.
+using Apply = std::function<QString(CliOptions &, const QString &value)>;
 
-// One option of the command line; everything else about the options is derived from the
-// table of these.
+// One option of the command line: its name, its value, its help text and its check. Every
+// thing else about the options is derived from the table of these.
 struct OptionSpec
 {
-    OptionId id;
+    // Actions run in the order given; setup options set up the run; help and version end
+    // the reading at once.
+    enum class Role { Setup, Action, Help, Version };
+    Role role;
     QString name;
     // Empty for an option without a value.
     QString valueName;
     QString description;
-    // Actions run in the order given; the other options set up the run.
-    bool action = false;
+    Apply apply;
 };
+
+QString notWanted(const char *option, const char *wants, const QString &value)
+{
+    return QStringLiteral("--%1 wants %2, not \"%3\"")
+        .arg(QLatin1String(option), QLatin1String(wants), value);
+}
+
+bool isWholeNumber(const QString &text, qint64 low, qint64 high)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high && !text.startsWith(QLatin1Char('+'));
+}
+
+// A line setting takes what the settings dialog offers, any rate, and parity in either case.
+Apply lineSetting(Line::Setting setting, const char *option, const char *wants)
+{
+    return [=](CliOptions &o, const QString &value) {
+        return o.settings.setText(setting, value.toUpper(), true) ? QString()
+                                                                  : notWanted(option, wants, value);
+    };
+}
+
+Apply action(CliAction::Kind kind)
+{
+    return [kind](CliOptions &o, const QString &value) {
+        o.actions.append({kind, value});
+        return QString();
+    };
+}
+
+QString applyDisplay(CliOptions &o, const QString &value)
+{
+    static constexpr std::pair<const char *, DisplayMode> modes[] = {
+        {"normal", DisplayMode::Normal}, {"hex", DisplayMode::Hex}, {"dec", DisplayMode::Dec}};
+    for (const auto &[name, mode] : modes) {
+        if (value.toLower() == QLatin1String(name)) {
+            o.displayMode = mode;
+            return {};
+        }
+    }
+    return notWanted("display", "normal, hex or dec", value);
+}
+
+QString applyPacketSize(CliOptions &o, const QString &value)
+{
+    if (!isWholeNumber(value, -32768, 32767))
+        return notWanted("packet-size", "a whole number from -32768 to 32767", value);
+    o.packetSize = value;
+    return {};
+}
+
+QString applyMaxTime(CliOptions &o, const QString &value)
+{
+    bool ok = false;
+    const double seconds = value.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > 1e9)
+        return notWanted("max-time", "a number of seconds above 0", value);
+    o.maxTimeMs = qMax<qint64>(1, qint64(seconds * 1000.0));
+    return {};
+}
+
+QString applyJobs(CliOptions &o, const QString &value)
+{
+    if (!isWholeNumber(value, 1, 100000))
+        return notWanted("jobs", "a whole number from 1 to 100000", value);
+    o.jobs = value.toInt();
+    return {};
+}
+
+// A folder option: anything but empty.
+Apply folder(const char *option, QString CliOptions::*field)
+{
+    return [=](CliOptions &o, const QString &value) {
+        if (value.isEmpty())
+            return QStringLiteral("--%1 wants a folder").arg(QLatin1String(option));
+        o.*field = value;
+        return QString();
+    };
+}
+
+// An option that stores its value as it is given.
+Apply text(QString CliOptions::*field)
+{
+    return [=](CliOptions &o, const QString &value) {
+        o.*field = value;
+        return QString();
+    };
+}
+
+Apply clear(bool CliOptions::*field)
+{
+    return [=](CliOptions &o, const QString &) {
+        o.*field = false;
+        return QString();
+    };
+}
+
+std::vector<OptionSpec> buildOptionTable()
+{
+    using Role = OptionSpec::Role;
+    using Kind = CliAction::Kind;
+    using Line::Setting;
+    const PortSettings port;
+    const TerminalControls controls;
+    const auto withDefault = [](const char *text, const QString &value) {
+        return QStringLiteral("%1 (%2)").arg(QLatin1String(text), value);
+    };
+    const auto row = [](Role role, const char *name, const char *valueName,
+                        const QString &description, Apply apply) {
+        return OptionSpec{role, QLatin1String(name), QLatin1String(valueName), description,
+                          std::move(apply)};
+    };
+    const auto setup = [&row](const char *name, const char *valueName, const QString &description,
+                              Apply apply) {
+        return row(Role::Setup, name, valueName, description, std::move(apply));
+    };
+    const auto line = [&](const char *name, const char *valueName, const char *description,
+                          Setting setting, const char *wants) {
+        return setup(name, valueName, withDefault(description, port.text(setting)),
+                     lineSetting(setting, name, wants));
+    };
+    return {
+        row(Role::Help, "help", "", QStringLiteral("show this text"), {}),
+        row(Role::Version, "version", "", QStringLiteral("show the version"), {}),
+        setup("port", "NAME",
+              withDefault("a device, SIM or tcp://HOST[:PORT]; give it again for each "
+                          "further port",
+                          port.IOPort),
+              [](CliOptions &o, const QString &value) {
+                  o.settings.IOPort = value;
+                  o.ports.append(value);
+                  return QString();
+              }),
+        line("baud", "RATE", "line speed", Setting::BaudRate, "a positive whole number"),
+        line("parity", "N|E|O", "parity", Setting::Parity, "N, E or O"),
+        line("data", "7|8", "data bits", Setting::Bits, "7 or 8"),
+        line("stop", "1|2", "stop bits", Setting::StopBits, "1 or 2"),
+        line("flow", "0|1|2", "none, Xon/Xoff, hardware", Setting::Flow, "0, 1 or 2"),
+        setup("display", "normal|hex|dec", QStringLiteral("how received bytes are shown (normal)"),
+              applyDisplay),
+        setup("no-auto-query", "", QStringLiteral("do not read the answer after each command"),
+              clear(&CliOptions::autoQuery)),
+        setup("no-transcript", "", QStringLiteral("clear the Transcript box"),
+              clear(&CliOptions::transcript)),
+        setup("packet-size", "N", withDefault("script packet size", controls.packSize),
+              applyPacketSize),
+        setup("log", "FILE", QStringLiteral("append the transcript to FILE"),
+              text(&CliOptions::logFile)),
+        setup("max-time", "SECONDS", QStringLiteral("end the whole job after SECONDS (no limit)"),
+              applyMaxTime),
+        setup("ports-file", "FILE",
+              QStringLiteral("run the job on every port FILE names, one a line"),
+              text(&CliOptions::portsFile)),
+        setup("transcript-dir", "DIR",
+              QStringLiteral("write each port's transcript to its own file in DIR"),
+              folder("transcript-dir", &CliOptions::transcriptDir)),
+        setup("jobs", "N",
+              QStringLiteral("run at most N ports at once (as many as the open-file "
+                             "limit allows)"),
+              applyJobs),
+        setup("list-ports", "",
+              QStringLiteral("list the ports and what each is, then end; "
+                             "--list-ports=plain gives one port a line"),
+              [](CliOptions &o, const QString &) {
+                  if (o.listPorts.isEmpty())
+                      o.listPorts = QStringLiteral("table");
+                  return QString();
+              }),
+        setup("root", "DIR", QStringLiteral("look for devices in DIR/dev and DIR/sys (/)"),
+              folder("root", &CliOptions::root)),
+        row(Role::Action, "send", "TEXT",
+            QStringLiteral("Send Command with TEXT as the command line"), action(Kind::Send)),
+        row(Role::Action, "get-response", "", QStringLiteral("Get Response"),
+            action(Kind::GetResponse)),
+        row(Role::Action, "break", "", QStringLiteral("Break"), action(Kind::Break)),
+        row(Role::Action, "script", "FILE", QStringLiteral("Send Script with FILE"),
+            action(Kind::Script)),
+    };
+}
 
 const std::vector<OptionSpec> &optionTable()
 {
-    static const std::vector<OptionSpec> table = [] {
-        const PortSettings port;
-        const TerminalControls controls;
-        const auto withDefault = [](const char *text, const QString &value) {
-            return QStringLiteral("%1 (%2)").arg(QLatin1String(text), value);
-        };
-        const auto option = [](OptionId id, const char *name, const char *valueName,
-                               const QString &description) {
-            return OptionSpec{id, QLatin1String(name), QLatin1String(valueName), description,
-                              false};
-        };
-        const auto action = [&option](OptionId id, const char *name, const char *valueName,
-                                      const char *description) {
-            OptionSpec spec = option(id, name, valueName, QLatin1String(description));
-            spec.action = true;
-            return spec;
-        };
-        using Id = OptionId;
-        return std::vector<OptionSpec>{
-            option(Id::Help, "help", "", QStringLiteral("show this text")),
-            option(Id::Version, "version", "", QStringLiteral("show the version")),
-            option(Id::Port, "port", "NAME",
-                   withDefault("a device, SIM or tcp://HOST[:PORT]; give it again for each "
-                               "further port",
-                               port.IOPort)),
-            option(Id::Baud, "baud", "RATE", withDefault("line speed", port.BaudRate)),
-            option(Id::Parity, "parity", "N|E|O", withDefault("parity", port.Parity)),
-            option(Id::Data, "data", "7|8", withDefault("data bits", port.Bits)),
-            option(Id::Stop, "stop", "1|2", withDefault("stop bits", port.StopBits)),
-            option(Id::Flow, "flow", "0|1|2",
-                   withDefault("none, Xon/Xoff, hardware", QString::number(port.Flow))),
-            option(Id::Display, "display", "normal|hex|dec",
-                   QStringLiteral("how received bytes are shown (normal)")),
-            option(Id::NoAutoQuery, "no-auto-query", "",
-                   QStringLiteral("do not read the answer after each command")),
-            option(Id::NoTranscript, "no-transcript", "",
-                   QStringLiteral("clear the Transcript box")),
-            option(Id::PacketSize, "packet-size", "N",
-                   withDefault("script packet size", controls.packSize)),
-            option(Id::Log, "log", "FILE", QStringLiteral("append the transcript to FILE")),
-            option(Id::MaxTime, "max-time", "SECONDS",
-                   QStringLiteral("end the whole job after SECONDS (no limit)")),
-            option(Id::PortsFile, "ports-file", "FILE",
-                   QStringLiteral("run the job on every port FILE names, one a line")),
-            option(Id::TranscriptDir, "transcript-dir", "DIR",
-                   QStringLiteral("write each port's transcript to its own file in DIR")),
-            option(Id::Jobs, "jobs", "N",
-                   QStringLiteral("run at most N ports at once (as many as the open-file "
-                                  "limit allows)")),
-            option(Id::ListPorts, "list-ports", "",
-                   QStringLiteral("list the ports and what each is, then end; "
-                                  "--list-ports=plain gives one port a line")),
-            option(Id::Root, "root", "DIR",
-                   QStringLiteral("look for devices in DIR/dev and DIR/sys (/)")),
-            action(Id::Send, "send", "TEXT", "Send Command with TEXT as the command line"),
-            action(Id::GetResponse, "get-response", "", "Get Response"),
-            action(Id::Break, "break", "", "Break"),
-            action(Id::Script, "script", "FILE", "Send Script with FILE"),
-        };
-    }();
+    static const std::vector<OptionSpec> table = buildOptionTable();
     return table;
 }
 
@@ -125,137 +227,9 @@ QCommandLineOption toParserOption(const OptionSpec &spec)
 {
     QStringList names{spec.name};
     // The only short option.
-    if (spec.id == OptionId::Help)
+    if (spec.role == OptionSpec::Role::Help)
         names.prepend(QStringLiteral("h"));
     return QCommandLineOption(names, spec.description, spec.valueName);
-}
-
-bool isWholeNumber(const QString &text, qint64 low, qint64 high)
-{
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok);
-    return ok && value >= low && value <= high && !text.startsWith(QLatin1Char('+'));
-}
-
-// Checks a value against its option's rule and stores it; an error text when it fails.
-QString applyOption(CliOptions &o, OptionId id, const QString &value)
-{
-    const auto oneOf = [&value](std::initializer_list<const char *> allowed) {
-        for (const char *a : allowed)
-            if (value == QLatin1String(a))
-                return true;
-        return false;
-    };
-    switch (id) {
-    case OptionId::Help:
-    case OptionId::Version:
-        break;
-    case OptionId::Port:
-        o.settings.IOPort = value;
-        o.ports.append(value);
-        break;
-    case OptionId::Baud:
-        if (!isWholeNumber(value, 1, 100000000))
-            return QStringLiteral("--baud wants a positive whole number, not \"%1\"").arg(value);
-        o.settings.BaudRate = value;
-        break;
-    case OptionId::Parity: {
-        const QString upper = value.toUpper();
-        if (upper != QLatin1String("N") && upper != QLatin1String("E") &&
-            upper != QLatin1String("O"))
-            return QStringLiteral("--parity wants N, E or O, not \"%1\"").arg(value);
-        o.settings.Parity = upper;
-        break;
-    }
-    case OptionId::Data:
-        if (!oneOf({"7", "8"}))
-            return QStringLiteral("--data wants 7 or 8, not \"%1\"").arg(value);
-        o.settings.Bits = value;
-        break;
-    case OptionId::Stop:
-        if (!oneOf({"1", "2"}))
-            return QStringLiteral("--stop wants 1 or 2, not \"%1\"").arg(value);
-        o.settings.StopBits = value;
-        break;
-    case OptionId::Flow:
-        if (!oneOf({"0", "1", "2"}))
-            return QStringLiteral("--flow wants 0, 1 or 2, not \"%1\"").arg(value);
-        o.settings.Flow = qint16(value.toShort());
-        break;
-    case OptionId::Display: {
-        const QString mode = value.toLower();
-        if (mode == QLatin1String("normal"))
-            o.displayMode = DisplayMode::Normal;
-        else if (mode == QLatin1String("hex"))
-            o.displayMode = DisplayMode::Hex;
-        else if (mode == QLatin1String("dec"))
-            o.displayMode = DisplayMode::Dec;
-        else
-            return QStringLiteral("--display wants normal, hex or dec, not \"%1\"").arg(value);
-        break;
-    }
-    case OptionId::NoAutoQuery:
-        o.autoQuery = false;
-        break;
-    case OptionId::NoTranscript:
-        o.transcript = false;
-        break;
-    case OptionId::PacketSize:
-        if (!isWholeNumber(value, -32768, 32767))
-            return QStringLiteral("--packet-size wants a whole number from -32768 to 32767, "
-                                  "not \"%1\"")
-                .arg(value);
-        o.packetSize = value;
-        break;
-    case OptionId::Log:
-        o.logFile = value;
-        break;
-    case OptionId::MaxTime: {
-        bool ok = false;
-        const double seconds = value.toDouble(&ok);
-        if (!ok || !(seconds > 0) || seconds > 1e9)
-            return QStringLiteral("--max-time wants a number of seconds above 0, not \"%1\"")
-                .arg(value);
-        o.maxTimeMs = qMax<qint64>(1, qint64(seconds * 1000.0));
-        break;
-    }
-    case OptionId::PortsFile:
-        o.portsFile = value;
-        break;
-    case OptionId::ListPorts:
-        if (o.listPorts.isEmpty())
-            o.listPorts = QStringLiteral("table");
-        break;
-    case OptionId::Root:
-        if (value.isEmpty())
-            return QStringLiteral("--root wants a folder");
-        o.root = value;
-        break;
-    case OptionId::TranscriptDir:
-        if (value.isEmpty())
-            return QStringLiteral("--transcript-dir wants a folder");
-        o.transcriptDir = value;
-        break;
-    case OptionId::Jobs:
-        if (!isWholeNumber(value, 1, 100000))
-            return QStringLiteral("--jobs wants a whole number from 1 to 100000, not \"%1\"")
-                .arg(value);
-        o.jobs = value.toInt();
-        break;
-    case OptionId::Send:
-        o.actions.append({CliAction::Kind::Send, value});
-        break;
-    case OptionId::GetResponse:
-        o.actions.append({CliAction::Kind::GetResponse, {}});
-        break;
-    case OptionId::Break:
-        o.actions.append({CliAction::Kind::Break, {}});
-        break;
-    case OptionId::Script:
-        o.actions.append({CliAction::Kind::Script, value});
-        break;
-    }
-    return {};
 }
 
 struct GivenOption
@@ -329,15 +303,15 @@ CliParse parseGiven(const QStringList &arguments, const QString &listForm)
             result.error = QStringLiteral("unknown argument \"%1\"").arg(argument);
             return result;
         }
-        if (given->spec->id == OptionId::Help) {
+        if (given->spec->role == OptionSpec::Role::Help) {
             result.help = true;
             return result;
         }
-        if (given->spec->id == OptionId::Version) {
+        if (given->spec->role == OptionSpec::Role::Version) {
             result.version = true;
             return result;
         }
-        result.error = applyOption(options, given->spec->id, given->value);
+        result.error = given->spec->apply(options, given->value);
         if (!result.error.isEmpty())
             return result;
     }
@@ -388,10 +362,10 @@ QString cliUsage()
     const auto list = [&text](const QString &heading, bool actions) {
         text += QLatin1Char('\n') + heading + QLatin1Char('\n');
         for (const OptionSpec &spec : optionTable()) {
-            if (spec.action != actions)
+            if ((spec.role == OptionSpec::Role::Action) != actions)
                 continue;
             QString line = QStringLiteral("  --") + spec.name;
-            if (spec.id == OptionId::Help)
+            if (spec.role == OptionSpec::Role::Help)
                 line += QStringLiteral(", -h");
             if (!spec.valueName.isEmpty())
                 line += QLatin1Char(' ') + spec.valueName;

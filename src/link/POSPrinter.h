@@ -1,5 +1,6 @@
 #pragma once
 
+#include "link/LineSettings.h"
 #include "link/PortBackend.h"
 #include "link/PortProvider.h"
 
@@ -22,6 +23,7 @@ public:
     // Opens Port with the mode text; on an open port, reopens it with the new settings.
     qint16 OpenPort(QString &Port, const QString &Settings);
     qint16 SetFlowControl(qint16 Mode);
+    qint16 SetFlowControl(Line::Flow Mode) { return SetFlowControl(qint16(Mode)); }
     qint16 ClosePort();
     // The close between a command and the reading of its answer: ClosePort, except that a
     // port whose far end would lose a later answer (a network connection) stays open, so

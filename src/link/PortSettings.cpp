@@ -2,40 +2,80 @@
 
 #include <QStringList>
 
+using Line::Setting;
+
 QString PortSettings::ModeString() const
 {
-    return QStringLiteral("baud=") + BaudRate + QStringLiteral(" parity=") + Parity +
-           QStringLiteral(" data=") + Bits + QStringLiteral(" stop=") + StopBits;
+    return QStringLiteral("baud=") + text(Setting::BaudRate) + QStringLiteral(" parity=") +
+           text(Setting::Parity) + QStringLiteral(" data=") + text(Setting::Bits) +
+           QStringLiteral(" stop=") + text(Setting::StopBits);
+}
+
+QString PortSettings::text(Setting setting) const
+{
+    switch (setting) {
+    case Setting::BaudRate:
+        return Line::textOf(setting, BaudRate);
+    case Setting::Parity:
+        return Line::textOf(setting, int(Parity));
+    case Setting::Bits:
+        return Line::textOf(setting, int(Bits));
+    case Setting::StopBits:
+        return Line::textOf(setting, int(StopBits));
+    case Setting::Flow:
+        return Line::textOf(setting, int(Flow));
+    }
+    return {};
+}
+
+bool PortSettings::setText(Setting setting, const QString &text, bool offeredOnly)
+{
+    const std::optional<int> value = Line::valueOf(setting, text, offeredOnly);
+    if (!value)
+        return false;
+    switch (setting) {
+    case Setting::BaudRate:
+        BaudRate = *value;
+        break;
+    case Setting::Parity:
+        Parity = Line::Parity(*value);
+        break;
+    case Setting::Bits:
+        Bits = Line::DataBits(*value);
+        break;
+    case Setting::StopBits:
+        StopBits = Line::StopBits(*value);
+        break;
+    case Setting::Flow:
+        Flow = Line::Flow(*value);
+        break;
+    }
+    return true;
 }
 
 std::optional<LineMode> parseModeString(const QString &mode)
 {
-    LineMode result;
+    // The keywords of the mode text, and the setting each carries.
+    static constexpr std::pair<const char *, Setting> keywords[] = {
+        {"baud", Setting::BaudRate},
+        {"parity", Setting::Parity},
+        {"data", Setting::Bits},
+        {"stop", Setting::StopBits},
+    };
+    PortSettings line;
     const QStringList words = mode.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (const QString &word : words) {
         const qsizetype eq = word.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
         const QString key = word.left(eq).toLower();
-        const QString value = word.mid(eq + 1);
-        bool ok = true;
-        if (key == QLatin1String("baud")) {
-            result.baud = value.toInt(&ok);
-            ok = ok && result.baud > 0;
-        } else if (key == QLatin1String("parity")) {
-            const QString p = value.toUpper();
-            ok = p.size() == 1 && QStringLiteral("NEOMS").contains(p);
-            if (ok)
-                result.parity = p.at(0).toLatin1();
-        } else if (key == QLatin1String("data")) {
-            result.dataBits = value.toInt(&ok);
-            ok = ok && result.dataBits >= 5 && result.dataBits <= 8;
-        } else if (key == QLatin1String("stop")) {
-            result.stopBits = value.toInt(&ok);
-            ok = ok && (result.stopBits == 1 || result.stopBits == 2);
+        // Parity is read in either letter case.
+        const QString value =
+            key == QLatin1String("parity") ? word.mid(eq + 1).toUpper() : word.mid(eq + 1);
+        for (const auto &[keyword, setting] : keywords) {
+            if (key == QLatin1String(keyword) && !line.setText(setting, value))
+                return std::nullopt;
         }
-        if (!ok)
-            return std::nullopt;
     }
-    return result;
+    return LineMode{line.BaudRate, char(line.Parity), int(line.Bits), int(line.StopBits)};
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "link/LineSettings.h"
+
 #include <QString>
 
 #include <optional>
@@ -8,13 +10,19 @@
 struct PortSettings
 {
     QString IOPort = QStringLiteral("None");
-    QString BaudRate = QStringLiteral("19200");
-    QString Parity = QStringLiteral("N");
-    QString Bits = QStringLiteral("8");
-    QString StopBits = QStringLiteral("1");
-    qint16 Flow = 2; // 0 none, 1 Xon/Xoff, 2 hardware
+    qint32 BaudRate = 19200;
+    Line::Parity Parity = Line::Parity::None;
+    Line::DataBits Bits = Line::DataBits::Eight;
+    Line::StopBits StopBits = Line::StopBits::One;
+    Line::Flow Flow = Line::Flow::Hardware;
 
     QString ModeString() const;
+
+    // A line setting as its text, in the store and the mode string.
+    QString text(Line::Setting setting) const;
+    // Sets a line setting from its text; false, and nothing changed, when the setting does
+    // not allow it (with offeredOnly: when nothing offers it).
+    bool setText(Line::Setting setting, const QString &text, bool offeredOnly = false);
 };
 
 // A mode text ("baud=19200 parity=N data=8 stop=1") read back into line values.

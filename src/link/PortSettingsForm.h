@@ -1,10 +1,11 @@
 #pragma once
 
+#include "link/LineSettings.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <span>
 
 class POSPrinter;
 struct PortSettings;
@@ -16,15 +17,8 @@ struct PortSettings;
 class PortSettingsForm
 {
 public:
-    enum class Group { BaudRate, Parity, Bits, StopBits, Flow };
-    // An option button: its control name, its group and the value a click sets (Flow as
-    // its decimal text).
-    struct Option
-    {
-        const char *name;
-        Group group;
-        const char *value;
-    };
+    // An option button: a row of the table of line settings that has a control.
+    using Option = Line::Choice;
 
     PortSettingsForm(PortSettings &settings, POSPrinter &printer, std::function<void()> showPort)
         : m_settings(settings)
@@ -33,7 +27,6 @@ public:
     {
     }
 
-    static std::span<const Option> options();
     // The option button of that control name, or null.
     static const Option *option(QStringView name);
 
@@ -42,7 +35,7 @@ public:
     QStringList portList();
     // Whether a group's buttons mean anything for the port the box names: a printer-class
     // device or a network printer has no line settings and no flow control.
-    static bool groupApplies(Group group, const QString &boxText);
+    static bool groupApplies(Line::Setting group, const QString &boxText);
     // Form_Load: whether the button is selected for the current settings.
     bool isSelected(const Option &option) const;
 

@@ -1,10 +1,10 @@
 #include "link/RawDeviceBackend.h"
 
+#include "link/LineTiming.h"
 #include "link/LineTransfer.h"
 #include "link/PortPermission.h"
 #include "link/PortSettings.h"
 #include "link/PrinterClass.h"
-#include "link/SerialBackend.h"
 
 #include <QFile>
 
@@ -84,7 +84,7 @@ qint64 RawDeviceBackend::write(const QByteArray &data)
     if (!isOpen())
         return 0;
     const LineTransfer::Written written =
-        LineTransfer::write(m_fd, data, SerialBackend::StallMs, SerialBackend::MaxWriteMs, ::write);
+        LineTransfer::write(m_fd, data, LineTiming::StallMs, LineTiming::MaxWriteMs, ::write);
     if (written.bytes == 0 || !written.failure.isEmpty()) {
         // A printer that stops taking bytes says why, where it can.
         const QString fault = statusFault();
@@ -113,14 +113,14 @@ QByteArray RawDeviceBackend::read(int count, int firstWaitMs, int gapMs)
 
 QByteArray RawDeviceBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
 {
-    return readFor(count, firstWaitMs, gapMs, SerialBackend::WaitSliceMs, slicedAfterMs);
+    return readFor(count, firstWaitMs, gapMs, LineTiming::WaitSliceMs, slicedAfterMs);
 }
 
 QByteArray RawDeviceBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
                                      int &slicedAfterMs)
 {
     return LineTransfer::read(
-        count, firstWaitMs, gapMs, sliceMs, SerialBackend::MaxReadMs, slicedAfterMs,
+        count, firstWaitMs, gapMs, sliceMs, LineTiming::MaxReadMs, slicedAfterMs,
         [this](qint64 most) { return take(most); }, [this](int ms) { return waitForMore(ms); },
         [this] { return isOpen(); });
 }

@@ -1,5 +1,6 @@
 #include "link/SerialBackend.h"
 
+#include "link/LineTiming.h"
 #include "link/LineTransfer.h"
 #include "link/PortKind.h"
 #include "link/PortPermission.h"
@@ -168,8 +169,8 @@ qint64 SerialBackend::write(const QByteArray &data)
         return 0;
     // A stalled line (flow control held, buffer full) is waited for, but what was taken is
     // reported rather than hang.
-    const LineTransfer::Written written =
-        LineTransfer::write(m_port.handle(), data, StallMs, MaxWriteMs, ::write);
+    const LineTransfer::Written written = LineTransfer::write(
+        m_port.handle(), data, LineTiming::StallMs, LineTiming::MaxWriteMs, ::write);
     if (!written.failure.isEmpty())
         hangUp(written.failure);
     return written.bytes;
@@ -183,14 +184,14 @@ QByteArray SerialBackend::read(int count, int firstWaitMs, int gapMs)
 
 QByteArray SerialBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
 {
-    return readFor(count, firstWaitMs, gapMs, WaitSliceMs, slicedAfterMs);
+    return readFor(count, firstWaitMs, gapMs, LineTiming::WaitSliceMs, slicedAfterMs);
 }
 
 QByteArray SerialBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
                                   int &slicedAfterMs)
 {
     return LineTransfer::read(
-        count, firstWaitMs, gapMs, sliceMs, MaxReadMs, slicedAfterMs,
+        count, firstWaitMs, gapMs, sliceMs, LineTiming::MaxReadMs, slicedAfterMs,
         [this](qint64 most) { return m_port.isOpen() ? m_port.read(most) : QByteArray(); },
         [this](int ms) { return m_port.waitForReadyRead(ms); }, [this] { return isOpen(); });
 }

@@ -10,17 +10,8 @@
 class SerialBackend : public PortBackend
 {
 public:
-    // A write gives up after this long without progress, and returns what the line took
-    // after MaxWriteMs in all, so that its caller sees a request to stop between writes.
-    static constexpr int StallMs = 100;
-    static constexpr int MaxWriteMs = 100;
-    // A sliced read waits for its first byte at most this long in one call.
-    static constexpr int WaitSliceMs = 50;
     // The most received bytes held in the port's buffer.
     static constexpr qint64 ReadBufferBytes = 256 * 1024;
-    // A read returns what it has after this long, however fast the device keeps sending,
-    // so that the reader sees a request to stop between reads.
-    static constexpr int MaxReadMs = 50;
 
     explicit SerialBackend(QString device);
     ~SerialBackend() override;

@@ -1,8 +1,8 @@
 #include "link/TcpBackend.h"
 
+#include "link/LineTiming.h"
 #include "link/LineTransfer.h"
 #include "link/PortSettings.h"
-#include "link/SerialBackend.h"
 
 #include <QThread>
 
@@ -145,8 +145,8 @@ qint64 TcpBackend::write(const QByteArray &data)
     // takes everything at once: the count is what the connection took, and a printer
     // that reads nothing stalls the write as a held serial line does.
     const LineTransfer::Written written =
-        LineTransfer::write(int(m_socket.socketDescriptor()), data, SerialBackend::StallMs,
-                            SerialBackend::MaxWriteMs, [](int fd, const char *bytes, size_t size) {
+        LineTransfer::write(int(m_socket.socketDescriptor()), data, LineTiming::StallMs,
+                            LineTiming::MaxWriteMs, [](int fd, const char *bytes, size_t size) {
                                 return ::send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
                             });
     if (!written.failure.isEmpty())
@@ -162,7 +162,7 @@ QByteArray TcpBackend::read(int count, int firstWaitMs, int gapMs)
 
 QByteArray TcpBackend::readSliced(int count, int firstWaitMs, int gapMs, int &slicedAfterMs)
 {
-    return readFor(count, firstWaitMs, gapMs, SerialBackend::WaitSliceMs, slicedAfterMs);
+    return readFor(count, firstWaitMs, gapMs, LineTiming::WaitSliceMs, slicedAfterMs);
 }
 
 QByteArray TcpBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceMs,
@@ -177,7 +177,7 @@ QByteArray TcpBackend::readFor(int count, int firstWaitMs, int gapMs, int sliceM
         return part;
     };
     return LineTransfer::read(
-        count, firstWaitMs, gapMs, sliceMs, SerialBackend::MaxReadMs, slicedAfterMs, take,
+        count, firstWaitMs, gapMs, sliceMs, LineTiming::MaxReadMs, slicedAfterMs, take,
         [this](int ms) { return m_socket.waitForReadyRead(ms); }, [this] { return isOpen(); });
 }
 

@@ -1,8 +1,12 @@
 #include "receipt/ReceiptFiles.h"
 
+#include "receipt/ReceiptPainter.h"
+
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
+#include <QFile>
+
+#include <cstdio>
 
 namespace {
 
@@ -15,10 +19,8 @@ constexpr int PngQuality = 85;
 
 ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
     : m_dir(dir)
-    , m_painter(format)
+    , m_bitmap(format)
 {
-    // No gap shows through: the file's image is opaque, and converts without a copy.
-    m_painter.setGapColor(ReceiptPainter::paperColor());
     m_writer = std::thread([this] { writeAll(); });
 }
 
@@ -96,18 +98,26 @@ void ReceiptFiles::writeAll()
     }
 }
 
-bool ReceiptFiles::write(const Job &job) const
+bool ReceiptFiles::write(const Job &job)
 {
-    // Written whole or not at all: a reader waiting for the file never sees half of it.
-    QSaveFile file(job.path);
+    // Written whole or not at all: a reader waiting for the file never sees half of it. It
+    // is written under another name and renamed, not synced to the disk as a saved document
+    // would be: a sync per receipt would hold the printer to the disk's pace, and a receipt
+    // lost in a crash of the machine costs nothing.
+    const QString part = job.path + QStringLiteral(".part");
+    QFile file(part);
     if (!file.open(QIODevice::WriteOnly))
         return false;
     QImageWriter writer(&file, "png");
     writer.setQuality(PngQuality);
-    QImage drawn = m_painter.image(job.lines);
-    // Every pixel is opaque, so the premultiplied pixels are already the plain ones.
-    drawn.reinterpretAsFormat(QImage::Format_RGB32);
-    return writer.write(blackAndWhite(drawn)) && file.commit();
+    const bool written = writer.write(m_bitmap.image(job.lines)) && file.flush();
+    file.close();
+    if (written && file.error() == QFileDevice::NoError &&
+        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(job.path).constData()) ==
+            0)
+        return true;
+    QFile::remove(part);
+    return false;
 }
 
 QImage ReceiptFiles::fileImage(const QImage &receipt)
@@ -116,10 +126,5 @@ QImage ReceiptFiles::fileImage(const QImage &receipt)
     QImage flat(receipt.size(), QImage::Format_RGB32);
     flat.fill(ReceiptPainter::paperColor());
     QPainter(&flat).drawImage(0, 0, receipt);
-    return blackAndWhite(flat);
-}
-
-QImage ReceiptFiles::blackAndWhite(const QImage &opaque)
-{
-    return opaque.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+    return flat.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
 }

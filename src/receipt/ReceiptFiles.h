@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receipt/ReceiptPainter.h"
+#include "receipt/ReceiptBitmap.h"
 
 #include <QDir>
 
@@ -12,7 +12,7 @@
 // Writes each receipt the printer prints, up to each cut, as DIR/receipt-NNNN.png. Receipts
 // are drawn and written by a thread of its own, so that printing waits for a file only when
 // several receipts are already waiting. The files are 1-bit images, black ink on white
-// paper (the paper is black and white), compressed fast.
+// paper (the paper is black and white), drawn 1-bit from the start and compressed fast.
 class ReceiptFiles
 {
 public:
@@ -47,14 +47,13 @@ private:
         QString path;
     };
 
-    // An opaque image (RGB32) to 1 bit a pixel.
-    static QImage blackAndWhite(const QImage &opaque);
     bool handOver();
     void writeAll();
-    bool write(const Job &job) const;
+    bool write(const Job &job);
 
     QDir m_dir;
-    ReceiptPainter m_painter;
+    // Used by the writer thread alone.
+    ReceiptBitmap m_bitmap;
     QList<ReceiptLine> m_receipt;
     int m_count = 0;
     QString m_path;

@@ -2,7 +2,6 @@
 
 #include "receipt/ReceiptRenderer.h"
 
-#include <QFontMetricsF>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
@@ -16,41 +15,12 @@ namespace {
 // Printer dots per inch: 8 dots to the millimetre.
 constexpr qreal DotsPerInch = 203.2;
 
-QFont gridFont(int pixelSize, qreal cellWidth, bool bold)
-{
-    QFont font(QStringLiteral("DejaVu Sans Mono"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(pixelSize);
-    font.setBold(bold);
-    font.setKerning(false);
-    font.setHintingPreference(QFont::PreferNoHinting);
-    // Stretch the spacing so that every character takes exactly one cell of the grid.
-    const qreal advance = QFontMetricsF(font).horizontalAdvance(QLatin1Char('M'));
-    font.setLetterSpacing(QFont::AbsoluteSpacing, cellWidth - advance);
-    return font;
-}
-
 } // namespace
 
 ReceiptPainter::ReceiptPainter(PaperFormat format)
     : m_format(format)
+    , m_glyphs(format)
 {
-    const qreal cellA = format.cellWidth();
-    const qreal cellB = format.cellWidth() * 3 / 4;
-    m_fonts[0] = gridFont(20, cellA, false);
-    m_fonts[1] = gridFont(20, cellA, true);
-    m_fonts[2] = gridFont(14, cellB, false);
-    m_fonts[3] = gridFont(14, cellB, true);
-    m_ascent[0] = QFontMetricsF(m_fonts[0]).ascent();
-    m_ascent[1] = QFontMetricsF(m_fonts[2]).ascent();
-}
-
-QFont ReceiptPainter::font(const TextRun &run) const
-{
-    QFont font = m_fonts[(run.fontB ? 2 : 0) + (run.bold ? 1 : 0)];
-    if (run.italic)
-        font.setItalic(true);
-    return font;
 }
 
 void ReceiptPainter::paint(QPainter &painter, const ReceiptLine &line, int top) const
@@ -91,7 +61,7 @@ void ReceiptPainter::paintText(QPainter &painter, const ReceiptLine &line, int t
         const QColor ink = run.reverse ? paperColor() : QColor(Qt::black);
         if (run.reverse)
             painter.fillRect(x, cellTop, width, run.charHeight(), Qt::black);
-        painter.setFont(font(run));
+        painter.setFont(m_glyphs.font(run));
         painter.setPen(ink);
         if (run.rotated)
             paintRotated(painter, run, x, cellTop);
@@ -115,7 +85,7 @@ void ReceiptPainter::paintRun(QPainter &painter, const TextRun &run, int x, int 
         spaced.setLetterSpacing(QFont::AbsoluteSpacing, spaced.letterSpacing() + run.rightSpacing);
         painter.setFont(spaced);
     }
-    painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), run.text);
+    painter.drawText(QPointF(0, m_glyphs.ascent(run.fontB)), run.text);
     painter.restore();
 }
 
@@ -130,7 +100,7 @@ void ReceiptPainter::paintRotated(QPainter &painter, const TextRun &run, int x, 
         painter.rotate(90);
         // The glyph's height now runs across the cell and its width down it.
         painter.scale(run.charHeight() / cell, run.glyphWidth(m_format) / height);
-        painter.drawText(QPointF(0, m_ascent[run.fontB ? 1 : 0]), run.text.at(i));
+        painter.drawText(QPointF(0, m_glyphs.ascent(run.fontB)), run.text.at(i));
         painter.restore();
     }
 }

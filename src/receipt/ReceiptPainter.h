@@ -1,6 +1,6 @@
 #pragma once
 
-#include "receipt/ReceiptLine.h"
+#include "receipt/ReceiptGlyphs.h"
 
 #include <QColor>
 #include <QFont>
@@ -31,6 +31,8 @@ public:
     bool savePdf(const QList<ReceiptLine> &lines, const QString &path) const;
 
     static QColor paperColor() { return QColor(255, 255, 255); }
+    // The height an image of these lines needs: a cut at the end keeps only its upper edge.
+    static int imageHeight(const QList<ReceiptLine> &lines);
 
 private:
     void paintText(QPainter &painter, const ReceiptLine &line, int top) const;
@@ -38,12 +40,8 @@ private:
     void paintCut(QPainter &painter, const ReceiptLine &line, int top) const;
     void paintRun(QPainter &painter, const TextRun &run, int x, int top) const;
     void paintRotated(QPainter &painter, const TextRun &run, int x, int top) const;
-    QFont font(const TextRun &run) const;
-    // The height an image of these lines needs: a cut at the end keeps only its upper edge.
-    static int imageHeight(const QList<ReceiptLine> &lines);
 
     PaperFormat m_format;
     QColor m_gap = Qt::transparent;
-    QFont m_fonts[4]; // font A, font A bold, font B, font B bold
-    qreal m_ascent[2] = {};
+    ReceiptGlyphs m_glyphs;
 };

@@ -4,6 +4,8 @@
 #include "receipt/ReceiptRendering.h"
 #include "receipt/ReceiptSymbols.h"
 
+#include <array>
+
 namespace {
 
 using namespace ReceiptRendering;
@@ -113,14 +115,69 @@ void ReceiptRenderer::execute(const char *p, qsizetype length)
 bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char *p,
                             qsizetype length)
 {
+    using Handler = bool (ReceiptRenderer::*)(Op, const char *, qsizetype);
+    // Each operation the receipt shows and the handler of its group; commands answered by the
+    // printer, and those not drawn, have none.
+    static constexpr std::pair<Op, Handler> Routes[] = {
+        {Op::Initialise, &ReceiptRenderer::initialise},
+        {Op::PrintMode, &ReceiptRenderer::lookCommand},
+        {Op::Underline, &ReceiptRenderer::lookCommand},
+        {Op::CharacterSize, &ReceiptRenderer::lookCommand},
+        {Op::Reverse, &ReceiptRenderer::lookCommand},
+        {Op::Bold, &ReceiptRenderer::textCommand},
+        {Op::DoubleStrike, &ReceiptRenderer::textCommand},
+        {Op::Italic, &ReceiptRenderer::textCommand},
+        {Op::Font, &ReceiptRenderer::textCommand},
+        {Op::UpsideDown, &ReceiptRenderer::textCommand},
+        {Op::Rotate, &ReceiptRenderer::textCommand},
+        {Op::RightSpacing, &ReceiptRenderer::textCommand},
+        {Op::AbsolutePosition, &ReceiptRenderer::textCommand},
+        {Op::RelativePosition, &ReceiptRenderer::textCommand},
+        {Op::LeftMargin, &ReceiptRenderer::textCommand},
+        {Op::AreaWidth, &ReceiptRenderer::textCommand},
+        {Op::TabStops, &ReceiptRenderer::textCommand},
+        {Op::CodePage, &ReceiptRenderer::textCommand},
+        {Op::CharacterSet, &ReceiptRenderer::textCommand},
+        {Op::TwoByteOn, &ReceiptRenderer::textCommand},
+        {Op::TwoByteOff, &ReceiptRenderer::textCommand},
+        {Op::Align, &ReceiptRenderer::feedCommand},
+        {Op::DefaultSpacing, &ReceiptRenderer::feedCommand},
+        {Op::Spacing, &ReceiptRenderer::feedCommand},
+        {Op::FeedLines, &ReceiptRenderer::feedCommand},
+        {Op::FeedDots, &ReceiptRenderer::feedCommand},
+        {Op::Cut, &ReceiptRenderer::cutCommand},
+        {Op::CutHere, &ReceiptRenderer::cutCommand},
+        {Op::BarcodeHeight, &ReceiptRenderer::barcodeCommand},
+        {Op::ModuleWidth, &ReceiptRenderer::barcodeCommand},
+        {Op::ReadablePosition, &ReceiptRenderer::barcodeCommand},
+        {Op::ReadableFont, &ReceiptRenderer::barcodeCommand},
+        {Op::Barcode, &ReceiptRenderer::barcodeCommand},
+        {Op::TwoDimensional, &ReceiptRenderer::pictureCommand},
+        {Op::ColumnImage, &ReceiptRenderer::pictureCommand},
+        {Op::RasterImage, &ReceiptRenderer::pictureCommand},
+        {Op::Graphics, &ReceiptRenderer::pictureCommand},
+    };
+    static const auto handlers = [] {
+        std::array<Handler, size_t(Op::PrintDefinedImage) + 1> byOp{};
+        for (const auto &[op, handler] : Routes)
+            byOp[size_t(op)] = handler;
+        return byOp;
+    }();
+    const Handler handler = handlers[size_t(command.op)];
+    return handler && (this->*handler)(command.op, p, length);
+}
+
+bool ReceiptRenderer::initialise(Op, const char *, qsizetype)
+{
+    reset();
+    return true;
+}
+
+// The look of the characters that follow.
+bool ReceiptRenderer::lookCommand(Op op, const char *p, qsizetype length)
+{
     const int n = length > 2 ? u(p, 2) : 0;
-    switch (command.op) {
-    case Op::NotDrawn:
-    case Op::Answered:
-        return false;
-    case Op::Initialise:
-        reset();
-        return true;
+    switch (op) {
     case Op::PrintMode:
         m_fontB = n & 0x01;
         m_bold = n & 0x08;
@@ -132,6 +189,23 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         if (digitArgument(n) <= 2)
             m_underline = digitArgument(n);
         return true;
+    case Op::CharacterSize:
+        m_widthMultiple = ((n >> 4) & 0x07) + 1;
+        m_heightMultiple = (n & 0x07) + 1;
+        return true;
+    case Op::Reverse:
+        m_reverse = n & 0x01;
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where lines go and how far the paper moves.
+bool ReceiptRenderer::feedCommand(Op op, const char *p, qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (op) {
     case Op::Align:
         if (digitArgument(n) <= 2)
             m_align = digitArgument(n);
@@ -162,26 +236,31 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
             m_spacing = spacing;
         }
         return true;
-    case Op::ColumnImage:
-        bitImage(p, length);
-        return true;
-    case Op::CharacterSize:
-        m_widthMultiple = ((n >> 4) & 0x07) + 1;
-        m_heightMultiple = (n & 0x07) + 1;
-        return true;
-    case Op::Reverse:
-        m_reverse = n & 0x01;
-        return true;
-    case Op::Cut: {
-        const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
-        if (length == 4)
-            blank(u(p, 3));
-        cut(partial);
-        return true;
+    default:
+        return false;
     }
-    case Op::CutHere:
+}
+
+// GS V (with its feed when given), ESC i and ESC m.
+bool ReceiptRenderer::cutCommand(Op op, const char *p, qsizetype length)
+{
+    if (op == Op::CutHere) {
         cut(p[1] == 'm');
         return true;
+    }
+    const int n = u(p, 2);
+    const bool partial = n == 1 || n == '1' || n == 66 || n == 98 || n == 104;
+    if (length == 4)
+        blank(u(p, 3));
+    cut(partial);
+    return true;
+}
+
+// The barcode settings and the barcode itself.
+bool ReceiptRenderer::barcodeCommand(Op op, const char *p, qsizetype length)
+{
+    const int n = length > 2 ? u(p, 2) : 0;
+    switch (op) {
     case Op::BarcodeHeight:
         if (n > 0)
             m_barcodeHeight = n;
@@ -198,50 +277,41 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
         if (digitArgument(n) <= 1)
             m_readableFontB = digitArgument(n) == 1;
         return true;
-    case Op::Barcode:
-        if (n <= 6) {
-            if (p[length - 1] != 0) {
-                refuse(QStringLiteral("barcode refused: data not ended by NUL"));
-                return true;
-            }
-            barcode(n, QByteArray(p + 3, length - 4));
+    default:
+        break;
+    }
+    if (n <= 6) {
+        if (p[length - 1] != 0) {
+            refuse(QStringLiteral("barcode refused: data not ended by NUL"));
             return true;
         }
-        // GS1 DataBar (75 to 78) is not drawn.
-        if ((n >= 65 && n <= 74) || n == 79) {
-            barcode(n - 65, QByteArray(p + 4, length - 4));
-            return true;
-        }
-        return false;
+        barcode(n, QByteArray(p + 3, length - 4));
+        return true;
+    }
+    if (n >= 65 && n <= 79) {
+        barcode(n - 65, QByteArray(p + 4, length - 4));
+        return true;
+    }
+    return false;
+}
+
+// Pictures: bit images, raster images, graphics and 2-D codes.
+bool ReceiptRenderer::pictureCommand(Op op, const char *p, qsizetype length)
+{
+    switch (op) {
+    case Op::ColumnImage:
+        bitImage(p, length);
+        return true;
+    case Op::RasterImage:
+        rasterImage(p, length);
+        return true;
     case Op::Graphics:
         // GS ( L pL pH or GS 8 L p1 p2 p3 p4, then m fn and the function's parameters.
         return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
                            : graphics(QByteArrayView(p + 7, length - 7));
-    case Op::Bold:
-    case Op::DoubleStrike:
-    case Op::Italic:
-    case Op::Font:
-    case Op::UpsideDown:
-    case Op::Rotate:
-    case Op::RightSpacing:
-    case Op::AbsolutePosition:
-    case Op::RelativePosition:
-    case Op::LeftMargin:
-    case Op::AreaWidth:
-    case Op::TabStops:
-    case Op::CodePage:
-    case Op::CharacterSet:
-    case Op::TwoByteOn:
-    case Op::TwoByteOff:
-        return textCommand(command.op, p, length);
     case Op::TwoDimensional:
         return twoDimensional(p, length);
-    case Op::RasterImage:
-        rasterImage(p, length);
-        return true;
     default:
-        // Column images, graphics, downloaded images and the barcode text font are not
-        // drawn yet: named in the trace.
         return false;
     }
 }

@@ -38,6 +38,14 @@ private:
     void run(const char *p, qsizetype n);
     void execute(const char *p, qsizetype length);
     bool apply(const ReceiptCommands::Command &command, const char *p, qsizetype length);
+    // The handlers of the commands drawn, by job: each does what op does to the receipt and
+    // returns false when it is not drawn.
+    bool initialise(ReceiptCommands::Op op, const char *p, qsizetype length);
+    bool lookCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    bool feedCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    bool cutCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    bool barcodeCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    bool pictureCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
     // Prints text: p[0] is a character byte. Returns how many bytes it took.
     qsizetype text(const char *p, qsizetype n);
     void addText(const QString &text);

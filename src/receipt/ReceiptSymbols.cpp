@@ -4,6 +4,7 @@
 
 #include <zint.h>
 
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -58,12 +59,82 @@ QString checkData(ReceiptSymbols::Barcode type, const QByteArray &data)
                 return QStringLiteral("has a byte above 127");
         }
         return n > 0 ? QString() : QStringLiteral("is empty");
+    case B::DataBar:
+    case B::DataBarTruncated:
+        return allOf(data, Digits) && n == 13 ? QString() : QStringLiteral("needs 13 digits");
+    case B::DataBarLimited:
+        return allOf(data, Digits) && n == 13 && data.at(0) <= '1'
+                   ? QString()
+                   : QStringLiteral("needs 13 digits, the first 0 or 1");
     case B::Code128:
     case B::Gs1_128:
+    case B::DataBarExpanded:
     case B::Code128Auto:
         return {}; // checked as it is encoded
     }
     return {};
+}
+
+// The digits of the application identifier that data starts with: 2, 3 or 4 by its first
+// digits, as GS1 numbers them.
+int identifierLength(QByteArrayView data)
+{
+    const int two = (data.at(0) - '0') * 10 + (data.at(1) - '0');
+    if (two <= 22 || two == 30 || two == 37 || two >= 90)
+        return 2;
+    if ((two >= 31 && two <= 36) || two == 39 || two == 70 || two == 72 || two >= 80)
+        return 4;
+    return 3;
+}
+
+// The data length of an identifier whose data has a fixed length (GS1's predefined
+// lengths), or -1 when its data runs to an FNC1 or the end.
+int fixedDataLength(QByteArrayView ai)
+{
+    const int two = (ai.at(0) - '0') * 10 + (ai.at(1) - '0');
+    if (two == 0)
+        return 18;
+    if (two >= 1 && two <= 3)
+        return 14;
+    if (two == 4)
+        return 16;
+    if (two >= 11 && two <= 19)
+        return 6;
+    if (two == 20)
+        return 2;
+    if (two >= 31 && two <= 36)
+        return 6;
+    if (two == 41)
+        return 13;
+    return -1;
+}
+
+// The printer's element string (identifiers and their data run together, "{1" ending a
+// field of varying length) with each identifier in brackets, as the encoder reads GS1 data;
+// empty when an identifier is cut short.
+QByteArray bracketed(const QByteArray &data)
+{
+    QByteArray out;
+    QByteArrayView rest(data);
+    while (!rest.isEmpty()) {
+        if (rest.size() < 2 || !std::isdigit(quint8(rest.at(0))) ||
+            !std::isdigit(quint8(rest.at(1))))
+            return {};
+        const int aiLength = identifierLength(rest);
+        if (rest.size() < aiLength)
+            return {};
+        const QByteArrayView ai = rest.first(aiLength);
+        rest = rest.sliced(aiLength);
+        const int fixed = fixedDataLength(ai);
+        qsizetype end = fixed >= 0 ? qMin<qsizetype>(fixed, rest.size()) : rest.indexOf("{1");
+        if (end < 0)
+            end = rest.size();
+        out += '[' + ai.toByteArray() + ']' + rest.first(end).toByteArray();
+        rest = rest.sliced(end);
+        if (rest.startsWith("{1"))
+            rest = rest.sliced(2);
+    }
+    return out;
 }
 
 struct SymbolDeleter
@@ -72,7 +143,7 @@ struct SymbolDeleter
 };
 
 ReceiptSymbols::Result encode(int symbology, const QByteArray &data, int option1 = -1,
-                              int option2 = 0, int option3 = 0)
+                              int option2 = 0, int option3 = 0, int inputMode = DATA_MODE)
 {
     ReceiptSymbols::Result result;
     std::unique_ptr<zint_symbol, SymbolDeleter> symbol(ZBarcode_Create());
@@ -81,7 +152,7 @@ ReceiptSymbols::Result encode(int symbology, const QByteArray &data, int option1
         return result;
     }
     symbol->symbology = symbology;
-    symbol->input_mode = DATA_MODE;
+    symbol->input_mode = inputMode;
     if (option1 >= 0)
         symbol->option_1 = option1;
     symbol->option_2 = option2;
@@ -137,6 +208,21 @@ ReceiptSymbols::Result ReceiptSymbols::barcode(Barcode type, const QByteArray &d
         return encode(BARCODE_CODABAR, data.toUpper());
     case Barcode::Code93:
         return encode(BARCODE_CODE93, data);
+    case Barcode::DataBar:
+    case Barcode::DataBarTruncated:
+        // A truncated symbol is the same modules, printed less tall.
+        return encode(BARCODE_DBAR_OMN, data);
+    case Barcode::DataBarLimited:
+        return encode(BARCODE_DBAR_LTD, data);
+    case Barcode::DataBarExpanded: {
+        const QByteArray fields = bracketed(data);
+        if (fields.isEmpty()) {
+            Result refused;
+            refused.error = QStringLiteral("has an application identifier cut short");
+            return refused;
+        }
+        return encode(BARCODE_DBAR_EXP, fields, -1, 0, 0, GS1_MODE);
+    }
     case Barcode::Code128:
     case Barcode::Gs1_128:
     case Barcode::Code128Auto: {
@@ -201,6 +287,14 @@ QString ReceiptSymbols::name(Barcode type)
         return QStringLiteral("CODE128");
     case Barcode::Gs1_128:
         return QStringLiteral("GS1-128");
+    case Barcode::DataBar:
+        return QStringLiteral("GS1 DataBar");
+    case Barcode::DataBarTruncated:
+        return QStringLiteral("GS1 DataBar Truncated");
+    case Barcode::DataBarLimited:
+        return QStringLiteral("GS1 DataBar Limited");
+    case Barcode::DataBarExpanded:
+        return QStringLiteral("GS1 DataBar Expanded");
     }
     return {};
 }

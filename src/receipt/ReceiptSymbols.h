@@ -8,7 +8,8 @@ class ReceiptSymbols
 {
 public:
     // In the order of the printer's barcode numbers: GS k 65 is UPC-A, 73 CODE128, 74
-    // GS1-128, 79 CODE128 with the code sets left to the printer.
+    // GS1-128, 75 to 78 the GS1 DataBar kinds, 79 CODE128 with the code sets left to the
+    // printer.
     enum class Barcode {
         UpcA,
         UpcE,
@@ -20,7 +21,11 @@ public:
         Code93,
         Code128,
         Gs1_128,
-        Code128Auto = 14,
+        DataBar,
+        DataBarTruncated,
+        DataBarLimited,
+        DataBarExpanded,
+        Code128Auto,
     };
 
     struct Result

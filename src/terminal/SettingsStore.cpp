@@ -49,47 +49,28 @@ void writeHistory(QSettings &store, const char *prefix, const QStringList &list)
     }
 }
 
-// Rounds as the conversion to a 16-bit integer does, halves to even; a stored flow mode
-// outside the 16-bit range gives the default.
-qint16 roundFlow(double value)
-{
-    return roundToInt16(value).value_or(PortSettings().Flow);
-}
+// The line settings' keys. A stored value the setting does not allow (edited by hand, or
+// from another program) is garbage like a position that is not a number: the default is
+// used instead.
+constexpr std::pair<const char *, Line::Setting> lineKeys[] = {
+    {"BaudRate", Line::Setting::BaudRate},
+    {"Parity", Line::Setting::Parity},
+    {"Bits", Line::Setting::Bits},
+    {"StopBits", Line::Setting::StopBits},
+};
 
-// A stored line setting the port could not use (edited by hand, or from another program)
-// is garbage like a position that is not a number: the default is used instead.
-QString readLineSetting(const QSettings &store, const QString &key, const QString &fallback,
-                        bool (*usable)(const QString &))
+void readLineSettings(const QSettings &store, PortSettings &s)
 {
-    const QString value = store.value(key, fallback).toString();
-    return usable(value) ? value : fallback;
-}
-
-bool usablePort(const QString &value)
-{
-    return !value.trimmed().isEmpty();
-}
-
-bool usableRate(const QString &value)
-{
-    bool ok = false;
-    const int rate = value.toInt(&ok);
-    return ok && rate > 0 && QString::number(rate) == value;
-}
-
-bool usableParity(const QString &value)
-{
-    return value.size() == 1 && QStringLiteral("NEOMS").contains(value);
-}
-
-bool usableBits(const QString &value)
-{
-    return value.size() == 1 && value.at(0) >= u'5' && value.at(0) <= u'8';
-}
-
-bool usableStopBits(const QString &value)
-{
-    return value == QLatin1String("1") || value == QLatin1String("2");
+    const QString port = store.value(QStringLiteral("IOPort")).toString();
+    if (!port.trimmed().isEmpty())
+        s.IOPort = port;
+    for (const auto &[key, setting] : lineKeys)
+        s.setText(setting, store.value(QLatin1String(key)).toString());
+    // The flow mode is a number: rounded as the conversion to a 16-bit integer does,
+    // halves to even.
+    const double flow = readNumber(store, QStringLiteral("Flow"), double(s.Flow));
+    if (const std::optional<qint16> mode = roundToInt16(flow))
+        s.setText(Line::Setting::Flow, QString::number(*mode));
 }
 
 // Why the settings file cannot be written, in the words of the file system.
@@ -120,18 +101,9 @@ QPointF SettingsStore::load(Terminal &terminal)
     store.beginGroup(QStringLiteral("Settings"));
     const QPointF position(readNumber(store, QStringLiteral("MainLeft"), 100),
                            readNumber(store, QStringLiteral("MainTop"), 100));
-    const PortSettings defaults;
-    PortSettings &s = terminal.Settings;
-    s.IOPort = readLineSetting(store, QStringLiteral("IOPort"), defaults.IOPort, usablePort);
-    s.BaudRate = readLineSetting(store, QStringLiteral("BaudRate"), defaults.BaudRate, usableRate);
-    s.Parity = readLineSetting(store, QStringLiteral("Parity"), defaults.Parity, usableParity);
-    s.Bits = readLineSetting(store, QStringLiteral("Bits"), defaults.Bits, usableBits);
-    s.StopBits =
-        readLineSetting(store, QStringLiteral("StopBits"), defaults.StopBits, usableStopBits);
-    const double flow = readNumber(store, QStringLiteral("Flow"), defaults.Flow);
-    s.Flow = roundFlow(flow);
-    if (s.Flow < 0 || s.Flow > 2)
-        s.Flow = defaults.Flow;
+    PortSettings settings;
+    readLineSettings(store, settings);
+    terminal.Settings = settings;
     terminal.AutoReconnect =
         store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0");
     terminal.input().commandHistory = readHistory(store, "Commands");
@@ -147,11 +119,9 @@ std::optional<QString> SettingsStore::save(const Terminal &terminal, QPointF pos
     store.setValue(QStringLiteral("MainTop"), QString::number(positionTwips.y()));
     const PortSettings &s = terminal.Settings;
     store.setValue(QStringLiteral("IOPort"), s.IOPort);
-    store.setValue(QStringLiteral("BaudRate"), s.BaudRate);
-    store.setValue(QStringLiteral("Parity"), s.Parity);
-    store.setValue(QStringLiteral("Bits"), s.Bits);
-    store.setValue(QStringLiteral("StopBits"), s.StopBits);
-    store.setValue(QStringLiteral("Flow"), QString::number(s.Flow));
+    for (const auto &[key, setting] : lineKeys)
+        store.setValue(QLatin1String(key), s.text(setting));
+    store.setValue(QStringLiteral("Flow"), s.text(Line::Setting::Flow));
     // Only the choice that differs from the default is stored.
     if (terminal.AutoReconnect)
         store.remove(QStringLiteral("AutoReconnect"));

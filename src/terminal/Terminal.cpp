@@ -133,7 +133,7 @@ void Terminal::DispPort()
         c.curPort = Settings.IOPort;
         const bool serial = PortKinds::isSerialName(Settings.IOPort);
         if (serial)
-            c.curPort += QLatin1Char(' ') + Settings.BaudRate;
+            c.curPort += QLatin1Char(' ') + QString::number(Settings.BaudRate);
         c.breakEnabled = serial;
     });
 }
@@ -306,12 +306,11 @@ QString Terminal::statusLine() const
                  identity.isEmpty() ? QString() : QStringLiteral(", ") + identity, portStateText());
     }
     static const char *const flows[] = {"no flow control", "Xon/Xoff", "hardware flow"};
-    const QString flow = Settings.Flow >= 0 && Settings.Flow <= 2
-                             ? QLatin1String(flows[Settings.Flow])
-                             : QStringLiteral("flow %1").arg(Settings.Flow);
+    using Line::Setting;
     return QStringLiteral("Port: %1    Line: %2 %3-%4-%5, %6    State: %7")
-        .arg(Settings.IOPort, Settings.BaudRate, Settings.Bits, Settings.Parity, Settings.StopBits,
-             flow, portStateText());
+        .arg(Settings.IOPort, Settings.text(Setting::BaudRate), Settings.text(Setting::Bits),
+             Settings.text(Setting::Parity), Settings.text(Setting::StopBits),
+             QLatin1String(flows[int(Settings.Flow)]), portStateText());
 }
 
 void Terminal::Show_Info(const QString &text)

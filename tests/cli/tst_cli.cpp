@@ -268,6 +268,11 @@ void tst_Cli::usageErrorsExitWithTwo_data()
     QTest::newRow("missing value") << QStringList{"--send"} << QByteArray("--send");
     QTest::newRow("bad parity") << QStringList{"--parity", "X", "--break"}
                                 << QByteArray("--parity");
+    QTest::newRow("rate with a blank")
+        << QStringList{"--baud", " 9600", "--break"}
+        << QByteArray("--baud wants a positive whole number, not \" 9600\"");
+    QTest::newRow("data bits only a settings file holds")
+        << QStringList{"--data", "5", "--break"} << QByteArray("--data wants 7 or 8, not \"5\"");
     QTest::newRow("bad display") << QStringList{"--display=octal", "--break"}
                                  << QByteArray("octal");
     QTest::newRow("bad packet size")

@@ -248,8 +248,8 @@ void tst_ConfigScrn::buttonsShowTheCurrentSettings_data()
     QTest::newRow("even, no flow")
         << QStringList{"4800", "E", "8", "1", "0"}
         << QStringList{"Baud48", "Data8", "EvenParity", "NoFlow", "Stop1"};
-    QTest::newRow("values no button offers")
-        << QStringList{"1200", "M", "5", "3", "7"} << QStringList{};
+    QTest::newRow("rate, parity and bits no button offers")
+        << QStringList{"1200", "M", "5", "1", "2"} << QStringList{"Hardware", "Stop1"};
 }
 
 void tst_ConfigScrn::buttonsShowTheCurrentSettings()
@@ -258,11 +258,11 @@ void tst_ConfigScrn::buttonsShowTheCurrentSettings()
     QFETCH(QStringList, selected);
     Window w;
     PortSettings &s = w.t.terminal.Settings;
-    s.BaudRate = settings[0];
-    s.Parity = settings[1];
-    s.Bits = settings[2];
-    s.StopBits = settings[3];
-    s.Flow = settings[4].toShort();
+    using Line::Setting;
+    const Setting order[] = {Setting::BaudRate, Setting::Parity, Setting::Bits,
+                             Setting::StopBits, Setting::Flow};
+    for (int i = 0; i < 5; ++i)
+        QVERIFY(s.setText(order[i], settings[i]));
     ConfigScrn *dialog = w.openSettings();
     QStringList checked;
     for (QRadioButton *b : dialog->findChildren<QRadioButton *>()) {
@@ -272,19 +272,22 @@ void tst_ConfigScrn::buttonsShowTheCurrentSettings()
     checked.sort();
     QCOMPARE(checked, selected);
     // Showing the dialog changes no value.
-    QCOMPARE(s.BaudRate, settings[0]);
-    QCOMPARE(s.Flow, settings[4].toShort());
+    QCOMPARE(s.text(Setting::BaudRate), settings[0]);
+    QCOMPARE(s.text(Setting::Flow), settings[4]);
 }
 
 void tst_ConfigScrn::everyButtonWritesItsValueAtOnce()
 {
     Window w;
-    w.t.terminal.Settings.BaudRate = QStringLiteral("1200");
+    w.t.terminal.Settings.BaudRate = 1200;
     ConfigScrn *dialog = w.openSettings();
     const PortSettings &s = w.t.terminal.Settings;
     enum Field { Rate, Parity, Bits, Stop, Flow };
     const auto values = [&s] {
-        return QStringList{s.BaudRate, s.Parity, s.Bits, s.StopBits, QString::number(s.Flow)};
+        using Line::Setting;
+        return QStringList{s.text(Setting::BaudRate), s.text(Setting::Parity),
+                           s.text(Setting::Bits), s.text(Setting::StopBits),
+                           s.text(Setting::Flow)};
     };
     const struct
     {
@@ -348,7 +351,7 @@ void tst_ConfigScrn::cancelKeepsWhatClicksSet()
     else
         dialog->close();
     QVERIFY(deleted(dialog));
-    QCOMPARE(w.t.terminal.Settings.Parity, QStringLiteral("E"));
+    QCOMPARE(w.t.terminal.Settings.Parity, Line::Parity::Even);
     QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("COM1"));
     // Not shown again until the next DispPort.
     QCOMPARE(w.curPort(), QStringLiteral("None"));
@@ -474,7 +477,7 @@ void tst_ConfigScrn::groupsAPortKindLacksAreGreyed()
     edit->clear();
     QTest::keyClicks(edit, lineSettings ? QStringLiteral("/dev/null") : QStringLiteral("ttyS0"));
     QCOMPARE(enabledFrames(), lineSettings ? QStringList() : frames);
-    QCOMPARE(w.t.terminal.Settings.BaudRate, QStringLiteral("19200"));
+    QCOMPARE(w.t.terminal.Settings.BaudRate, 19200);
 }
 
 void tst_ConfigScrn::theListFollowsDevicesComingAndGoing()

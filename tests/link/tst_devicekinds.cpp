@@ -1,5 +1,6 @@
 #include "link/POSPrinter.h"
 #include "link/RawDeviceBackend.h"
+#include "link/LineTiming.h"
 #include "link/SerialBackend.h"
 #include "support/PtyMaster.h"
 
@@ -119,7 +120,7 @@ void tst_DeviceKinds::aLongFirstWaitLooksForAStopBetweenSlices()
             m_pty->write("A");
         return looked == 4;
     });
-    printer.SetTimeouts(6 * SerialBackend::WaitSliceMs, 0);
+    printer.SetTimeouts(6 * LineTiming::WaitSliceMs, 0);
     QCOMPARE(printer.ReadData(1), QByteArray("A"));
     QCOMPARE(looked, 2);
     looked = 2;

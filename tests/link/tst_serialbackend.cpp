@@ -1,4 +1,5 @@
 #include "link/POSPrinter.h"
+#include "link/LineTiming.h"
 #include "link/SerialBackend.h"
 #include "link/SystemPorts.h"
 #include "support/PtyMaster.h"
@@ -163,7 +164,7 @@ void tst_SerialBackend::aLongFirstWaitLooksForAStopBetweenSlices()
             m_pty->write("A");
         return looked == stopAt;
     });
-    printer.SetTimeouts(6 * SerialBackend::WaitSliceMs, 0);
+    printer.SetTimeouts(6 * LineTiming::WaitSliceMs, 0);
     QCOMPARE(printer.ReadData(1), read);
     QCOMPARE(looked, checks);
     QVERIFY(printer.isOpen());

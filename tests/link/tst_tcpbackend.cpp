@@ -1,4 +1,4 @@
-#include "link/SerialBackend.h"
+#include "link/LineTiming.h"
 #include "link/SystemPorts.h"
 #include "link/TcpBackend.h"
 #include "support/SystemPortTerminal.h"
@@ -263,7 +263,7 @@ void tst_TcpBackend::aLongFirstWaitLooksForAStopBetweenSlices()
     QVERIFY(far);
     int slicedAfterMs = -1;
     QCOMPARE(backend.readSliced(2, 1000, 10, slicedAfterMs), QByteArray());
-    QCOMPARE(slicedAfterMs, SerialBackend::WaitSliceMs);
+    QCOMPARE(slicedAfterMs, LineTiming::WaitSliceMs);
     far->write("\x06\x08");
     QVERIFY(far->waitForBytesWritten(DeadlineMs));
     QByteArray got;
@@ -355,7 +355,7 @@ void tst_TcpBackend::autoQueryReadsALateAnswerOnTheSameConnection()
     t.pacer.onEvents = [&](int) {
         if (askedAt < 0 || answered)
             return;
-        t.pacer.elapsedMs += SerialBackend::WaitSliceMs;
+        t.pacer.elapsedMs += LineTiming::WaitSliceMs;
         if (t.pacer.elapsedMs - askedAt >= answerAfterMs)
             answer();
     };

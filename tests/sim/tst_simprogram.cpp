@@ -5,6 +5,7 @@
 #include "support/SimProgram.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTcpSocket>
@@ -173,6 +174,8 @@ void tst_SimProgram::writesEachReceiptAsAnImage()
     const QImage tail(dir.filePath(QStringLiteral("receipt-0002.png")));
     QCOMPARE(tail.size(), QSize(576 + 32, 16 + 30 + 16));
     QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("receipt-0003.png"))));
+    // Nothing else is left: a file is written under another name and then renamed.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 2);
 }
 
 void tst_SimProgram::answersTheHostNeverReadsAreDroppedNotKept()

@@ -295,10 +295,10 @@ void tst_KeyboardFeedback::statusLineFollowsThePort()
     QVERIFY(line->text().contains(QLatin1String("Port > Settings")));
 
     t.Settings.IOPort = QStringLiteral("COM1");
-    t.Settings.BaudRate = QStringLiteral("9600");
-    t.Settings.Parity = QStringLiteral("E");
-    t.Settings.Bits = QStringLiteral("7");
-    t.Settings.Flow = 1;
+    t.Settings.BaudRate = 9600;
+    t.Settings.Parity = Line::Parity::Even;
+    t.Settings.Bits = Line::DataBits::Seven;
+    t.Settings.Flow = Line::Flow::XonXoff;
     t.preparePort();
     QCOMPARE(state->text(), QStringLiteral("open"));
     QCOMPARE(line->text(),

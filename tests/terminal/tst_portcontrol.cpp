@@ -38,8 +38,8 @@ void tst_PortControl::modeStringJoinsTheSettings()
     QFETCH(QString, bits);
     QFETCH(QString, expected);
     PortSettings s;
-    s.Parity = parity;
-    s.Bits = bits;
+    QVERIFY(s.setText(Line::Setting::Parity, parity));
+    QVERIFY(s.setText(Line::Setting::Bits, bits));
     QCOMPARE(s.ModeString(), expected);
     const auto mode = parseModeString(s.ModeString());
     QVERIFY(mode);

@@ -125,7 +125,7 @@ void tst_Settings::firstRunShowsTheDefaults()
     QCOMPARE(w.find<QLineEdit>("PackSize")->text(), QStringLiteral("20"));
     const PortSettings &s = w.t.terminal.Settings;
     QCOMPARE(s.ModeString(), QStringLiteral("baud=19200 parity=N data=8 stop=1"));
-    QCOMPARE(s.Flow, qint16(2));
+    QCOMPARE(s.Flow, Line::Flow::Hardware);
     QVERIFY(!w.t.terminal.PortIdle);
     QVERIFY(!w.t.terminal.MacroMode);
     // Start-up never touches the port.
@@ -208,7 +208,8 @@ void tst_Settings::closingSavesEverythingUnlessMinimised()
     w.window.Form_Load();
     QCOMPARE(w.window.pos(), QPoint(100, 100));
     PortSettings &s = w.t.terminal.Settings;
-    s = {QStringLiteral("ttyUSB1"), "9600", "E", "7", "2", 1};
+    s = {QStringLiteral("ttyUSB1"), 9600, Line::Parity::Even, Line::DataBits::Seven,
+         Line::StopBits::Two,       Line::Flow::XonXoff};
     w.t.terminal.changeControls([](TerminalControls &c) { c.commandHistory = {"new"}; });
     w.t.terminal.preparePort();
     QVERIFY(!w.t.terminal.Log.open(logDir.filePath(QStringLiteral("run.log"))));
@@ -272,7 +273,7 @@ void tst_Settings::unreadableNumbersGiveDefaults()
     storeValues({{"MainLeft", left}, {"MainTop", top}, {"Flow", flow}});
     TestTerminal t;
     QCOMPARE(SettingsStore::load(t.terminal), position);
-    QCOMPARE(t.terminal.Settings.Flow, flowMode);
+    QCOMPARE(qint16(t.terminal.Settings.Flow), flowMode);
 }
 
 void tst_Settings::aPositionOffEveryScreenMovesOntoTheScreen_data()
@@ -324,6 +325,21 @@ void tst_Settings::unusableLineSettingsGiveDefaults_data()
     QTest::newRow("7 data bits kept") << "Bits"
                                       << "7"
                                       << "7";
+    QTest::newRow("rate with a sign") << "BaudRate"
+                                      << "+9600"
+                                      << "19200";
+    QTest::newRow("rate above the limit") << "BaudRate"
+                                          << "200000000"
+                                          << "19200";
+    QTest::newRow("5 data bits kept") << "Bits"
+                                      << "5"
+                                      << "5";
+    QTest::newRow("mark parity kept") << "Parity"
+                                      << "M"
+                                      << "M";
+    QTest::newRow("lower-case parity") << "Parity"
+                                       << "e"
+                                       << "N";
     QTest::newRow("parity X") << "Parity"
                               << "X"
                               << "N";
@@ -353,9 +369,13 @@ void tst_Settings::unusableLineSettingsGiveDefaults()
     TestTerminal t;
     SettingsStore::load(t.terminal);
     const PortSettings &s = t.terminal.Settings;
-    const QMap<QString, QString> got = {
-        {"IOPort", s.IOPort}, {"BaudRate", s.BaudRate}, {"Parity", s.Parity},
-        {"Bits", s.Bits},     {"StopBits", s.StopBits}, {"Flow", QString::number(s.Flow)}};
+    using Line::Setting;
+    const QMap<QString, QString> got = {{"IOPort", s.IOPort},
+                                        {"BaudRate", s.text(Setting::BaudRate)},
+                                        {"Parity", s.text(Setting::Parity)},
+                                        {"Bits", s.text(Setting::Bits)},
+                                        {"StopBits", s.text(Setting::StopBits)},
+                                        {"Flow", s.text(Setting::Flow)}};
     QCOMPARE(got.value(key), loaded);
 }
 

@@ -16,8 +16,8 @@ QWidget *configScrn(ScreenshotContext &context)
     frmTerminal &window = context.mainWindow();
     Terminal &t = context.terminal();
     t.Settings.IOPort = QStringLiteral("ttyUSB0");
-    t.Settings.BaudRate = QStringLiteral("115200");
-    t.Settings.Flow = 1;
+    t.Settings.BaudRate = 115200;
+    t.Settings.Flow = Line::Flow::XonXoff;
     window.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
     return window.findChild<ConfigScrn *>(QStringLiteral("ConfigScrn"));
 }

@@ -4,6 +4,9 @@
 
 #include <QDialog>
 
+#include <utility>
+#include <vector>
+
 class QComboBox;
 class QFileSystemWatcher;
 class QLabel;
@@ -23,6 +26,12 @@ public:
     static constexpr int DesignHeight = 3150;
 
 private:
+    // Controls with their tab index, to be put in tab order.
+    using TabOrder = std::vector<std::pair<int, QWidget *>>;
+
+    void buildPortAndButtons(TabOrder &order);
+    // The frames of option buttons, one per line setting.
+    void buildOptionGroups(TabOrder &order);
     void Form_Load();
     void OKButton_Click();
     // Greys the option groups that mean nothing for the port in the box.
