@@ -136,7 +136,7 @@ int main(int argc, char *argv[])
     CoreWiring &core = bench.core;
     BenchOperator &op = bench.op;
     Terminal &terminal = core.terminal;
-    terminal.Settings.IOPort = drain.device();
+    terminal.lease().choosePort(drain.device());
     terminal.input().echo = true;
 
     // 1 MB of 78-character text lines with CR LF: 76 bytes reach the printer per line.
@@ -163,12 +163,12 @@ int main(int argc, char *argv[])
     for (int run = 0; run < 7; ++run) {
         const QString logPath = dir.filePath(QStringLiteral("bench.log"));
         QFile::remove(logPath);
-        if (const auto error = terminal.Log.open(logPath)) {
+        if (const auto error = terminal.log().open(logPath)) {
             std::fprintf(stderr, "cannot open the log: %s\n", qPrintable(*error));
             return 2;
         }
         withLog.push_back(runScript(core, drain, scriptPath, printed));
-        terminal.Log.close();
+        terminal.log().close();
         withoutLog.push_back(runScript(core, drain, scriptPath, printed));
         packetWrites.push_back(plainWrites(drain, packets, packetSize));
         if (withLog.back() < 0 || withoutLog.back() < 0 || packetWrites.back() < 0 || op.shown > 0)
@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
           met;
 
     // 10 MB print file, raw mode.
-    terminal.Log.close();
+    terminal.log().close();
     QByteArray print(10 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < print.size(); ++i)
         print[i] = static_cast<char>((i * 7) & 0xff);

@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "session/Session.h"
 #include "terminal/CommandSender.h"
 #include "terminal/ResponseReader.h"
@@ -44,23 +45,26 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
     QObject::connect(&m_terminal, &Terminal::transcriptAppended, &m_terminal,
                      [this](const QString &text) { writeTranscript(text); });
     // A script's PAUSE counts down where the window would show it.
-    QObject::connect(&m_terminal, &Terminal::pauseShown, &m_terminal, [this](int secondsLeft) {
-        m_operator.writeLine(QStringLiteral("Demo Paused %1").arg(secondsLeft));
-    });
+    QObject::connect(&m_session.scripts().state(), &ScriptState::pauseShown, &m_terminal,
+                     [this](int secondsLeft) {
+                         m_operator.writeLine(QStringLiteral("Demo Paused %1").arg(secondsLeft));
+                     });
     // Open failures are told by the port provider; a device lost in the middle of the job
     // and an answer it cut off are told here.
-    QObject::connect(&m_terminal, &Terminal::portFault, &m_terminal, [this](const QString &text) {
-        m_portFailed = true;
-        if (m_terminal.printer().portLost()) {
-            noteFailure(text);
-            m_operator.writeLine(ProgramPrefix + text);
-        }
-    });
-    QObject::connect(&m_terminal, &Terminal::answerCut, &m_terminal, [this](const QString &text) {
-        m_portFailed = true;
-        noteFailure(text);
-        m_operator.writeLine(ProgramPrefix + text);
-    });
+    QObject::connect(&m_terminal.lease(), &PortLease::portFault, &m_terminal,
+                     [this](const QString &text) {
+                         m_portFailed = true;
+                         if (m_terminal.printer().portLost()) {
+                             noteFailure(text);
+                             m_operator.writeLine(ProgramPrefix + text);
+                         }
+                     });
+    QObject::connect(&m_terminal.lease(), &PortLease::answerCut, &m_terminal,
+                     [this](const QString &text) {
+                         m_portFailed = true;
+                         noteFailure(text);
+                         m_operator.writeLine(ProgramPrefix + text);
+                     });
     m_pacer.interrupted = [this] {
         if (pendingSignal != 0 && m_signal == 0)
             stop(pendingSignal);
@@ -68,7 +72,7 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
             stopAfterMaxTime();
         return m_signal != 0 || m_timedOut;
     };
-    m_terminal.Settings = m_options.settings;
+    m_terminal.lease().setSettings(m_options.settings);
     TerminalControls &input = m_terminal.input();
     input.displayMode = m_options.displayMode;
     input.autoQuery = m_options.autoQuery;
@@ -133,14 +137,13 @@ int CliSession::finish()
         m_deadline.setRemainingTime(m_options.maxTimeMs);
     }
     if (!m_options.logFile.isEmpty()) {
-        if (const auto error = t.Log.open(m_options.logFile)) {
+        if (const auto error = t.log().open(m_options.logFile)) {
             const QString text =
                 QStringLiteral("cannot open log file \"%1\": %2").arg(m_options.logFile, *error);
             noteFailure(text);
             m_operator.writeLine(ProgramPrefix + text);
             return Failed;
         }
-        t.LogName = m_options.logFile;
     }
     for (const CliAction &action : std::as_const(m_options.actions)) {
         // A stop request, or a device gone, ends the job: the rest could not reach it.
@@ -166,10 +169,10 @@ int CliSession::finish()
         }
     }
     t.printer().ClosePort();
-    t.flushLog();
+    t.log().flushLog();
     // A log write given up on leaves the log closed: the record asked for is incomplete.
-    const bool logLost = !m_options.logFile.isEmpty() && !t.Log.isOpen();
-    t.Log.close();
+    const bool logLost = !m_options.logFile.isEmpty() && !t.log().isOpen();
+    t.log().close();
     if (m_out)
         std::fflush(m_out);
     if (m_signal != 0) {

@@ -234,10 +234,10 @@ void ScriptRun::finish()
         sendPending();
     m_file->close();
     // Get Response stays disabled while macro mode holds the port.
-    const bool getresp = !t.MacroMode;
+    const bool getresp = !t.lease().macroMode();
     t.changeControls([getresp](TerminalControls &c) {
         c.sendCommandEnabled = true;
         c.getrespEnabled = getresp;
     });
-    Q_EMIT t.focusInteractive();
+    t.requestInteractiveFocus();
 }

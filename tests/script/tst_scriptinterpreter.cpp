@@ -1,4 +1,5 @@
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/CommandEncoding.h"
@@ -318,10 +319,10 @@ void tst_ScriptInterpreter::pauseCountsDownOneSecondAtATime()
     folder.write(QStringLiteral("P.DMO"), "{PAUSE:3}A{PAUSE:0}B\r\n");
     TestTerminal t;
     QStringList seen;
-    connect(&t.terminal, &Terminal::pauseShown, this, [&](int left) {
+    connect(&t.session.scripts().state(), &ScriptState::pauseShown, this, [&](int left) {
         seen.append(QStringLiteral("show %1 at %2 ms").arg(left).arg(t.pacer.elapsedMs));
     });
-    connect(&t.terminal, &Terminal::pauseHidden, this,
+    connect(&t.session.scripts().state(), &ScriptState::pauseHidden, this,
             [&] { seen.append(QStringLiteral("hide at %1 ms").arg(t.pacer.elapsedMs)); });
     int passesAtSleep = -1;
     t.pacer.onSleep = [&](int) {
