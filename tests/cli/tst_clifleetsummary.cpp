@@ -61,7 +61,7 @@ void tst_CliFleetSummary::eachPortGetsItsLine_data()
 
     // "SIM" is the built-in port; "printer" and "cover open" are virtual printers on network
     // ports; "silent" takes the connection and never answers; "refused" is a port where
-    // nothing listens. $NAME is the port's name, $ADDRESS its address.
+    // nothing listens. $NAME is the port's name, $ADDRESS its address, $PORT its number.
     const QString closed = QStringLiteral("ok\t**Cover is Closed**");
     QTest::newRow("every printer answers")
         << QStringList{"SIM", "printer", "printer"} << QStringList{closed, closed, closed} << 0;
@@ -75,7 +75,8 @@ void tst_CliFleetSummary::eachPortGetsItsLine_data()
         << QStringList{"silent", "refused", "SIM"}
         << QStringList{"no answer\tthe printer answered no read",
                        "port failed\tcannot open port \"$NAME\": the printer at $ADDRESS refused "
-                       "the connection",
+                       "the connection: nothing listens on port $PORT there (the printer's raw "
+                       "port is turned off, or the port number is wrong)",
                        closed}
         << 3;
 }
@@ -108,7 +109,9 @@ void tst_CliFleetSummary::eachPortGetsItsLine()
         const QString name = port == 0 ? kind : QStringLiteral("tcp://") + address;
         arguments << QStringLiteral("--port") << name;
         QString line = lines.at(i);
-        line.replace(QStringLiteral("$NAME"), name).replace(QStringLiteral("$ADDRESS"), address);
+        line.replace(QStringLiteral("$NAME"), name)
+            .replace(QStringLiteral("$ADDRESS"), address)
+            .replace(QStringLiteral("$PORT"), QString::number(port));
         expected << name + QLatin1Char('\t') + line;
     }
     arguments << QStringLiteral("--send") << QStringLiteral("[ENQ]<8>");
