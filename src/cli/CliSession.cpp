@@ -42,8 +42,9 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
             noteFailure(text);
         m_unreadableSeen = unreadable;
     };
-    QObject::connect(&m_terminal, &Terminal::transcriptAppended, &m_terminal,
-                     [this](const QString &text) { writeTranscript(text); });
+    if (m_out)
+        QObject::connect(&m_terminal, &Terminal::transcriptBytesAppended, &m_terminal,
+                         [this](const QByteArray &text) { writeTranscript(text); });
     // A script's PAUSE counts down where the window would show it.
     QObject::connect(&m_session.scripts().state(), &ScriptState::pauseShown, &m_terminal,
                      [this](int secondsLeft) {
@@ -86,13 +87,10 @@ CliSession::~CliSession()
         std::fflush(m_out);
 }
 
-void CliSession::writeTranscript(const QString &text)
+void CliSession::writeTranscript(const QByteArray &text)
 {
-    if (!m_out)
-        return;
     // One character per byte, as in the log.
-    const QByteArray bytes = text.toLatin1();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fwrite(text.constData(), 1, size_t(text.size()), m_out);
 }
 
 void CliSession::noteFailure(const QString &cause)
@@ -168,11 +166,8 @@ int CliSession::finish()
             break;
         }
     }
-    t.printer().ClosePort();
-    t.log().flushLog();
     // A log write given up on leaves the log closed: the record asked for is incomplete.
-    const bool logLost = !m_options.logFile.isEmpty() && !t.log().isOpen();
-    t.log().close();
+    const bool logLost = !m_session.shutDown() && !m_options.logFile.isEmpty();
     if (m_out)
         std::fflush(m_out);
     if (m_signal != 0) {

@@ -161,3 +161,13 @@ void Session::MCloseLog_Click()
 {
     m_terminal.log().MCloseLog_Click();
 }
+
+bool Session::shutDown()
+{
+    m_terminal.printer().ClosePort();
+    m_terminal.log().flushLog();
+    if (!m_terminal.log().isOpen())
+        return false;
+    MCloseLog_Click();
+    return true;
+}

@@ -35,7 +35,7 @@ void ResponseReader::Getresp_Click()
             if (answerStart.size() < 2)
                 answerStart += chunk.left(2 - answerStart.size());
             // The mode is read for every chunk: the operator may switch it mid-answer.
-            t.Show_Info(receivedText(chunk, t.input().displayMode));
+            t.showLatin1(receivedLatin1(chunk, t.input().displayMode));
             t.pacer().doEvents();
             // Escape, Break or a close may have come during the event pass.
             if (t.readingStopped())

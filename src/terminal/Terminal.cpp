@@ -8,6 +8,7 @@
 #include "terminal/ResponseReader.h"
 
 #include <QFileInfo>
+#include <QMetaMethod>
 
 Terminal::Terminal(PortProvider &ports, Operator &op, Pacer &pacer, IdleTimer &timer)
     : m_printer(ports)
@@ -115,8 +116,24 @@ void Terminal::Show_Info(const QString &text)
 {
     m_transcript.append(text);
     Q_EMIT transcriptAppended(text);
-    // Callers pass one character per byte.
-    m_log.addShown(text);
+    // Callers pass one character per byte; a character above 255 becomes "?".
+    passAppended(text.toLatin1());
+}
+
+void Terminal::showLatin1(const QByteArray &text)
+{
+    m_transcript.appendLatin1(text);
+    // Made into characters only for a view that takes them.
+    static const QMetaMethod appended = QMetaMethod::fromSignal(&Terminal::transcriptAppended);
+    if (isSignalConnected(appended))
+        Q_EMIT transcriptAppended(QString::fromLatin1(text));
+    passAppended(text);
+}
+
+void Terminal::passAppended(const QByteArray &latin1)
+{
+    Q_EMIT transcriptBytesAppended(latin1);
+    m_log.addShown(latin1);
     m_pacer.doEvents();
     m_log.bufferShown();
 }

@@ -98,6 +98,10 @@ public:
     // Appends to the transcript, lets events run once, then hands the text to the log,
     // which writes it once its buffer is large or old enough.
     void Show_Info(const QString &text);
+    // Show_Info for a text given as Latin-1 bytes, one byte a character: the bytes go to the
+    // log and to transcriptBytesAppended() as they are, and become characters only for the
+    // pane (and a view of transcriptAppended()).
+    void showLatin1(const QByteArray &text);
 
     // Moves text to the top of a history list, removing the first equal entry.
     static void useHistoryEntry(QStringList &history, const QString &text);
@@ -106,12 +110,16 @@ Q_SIGNALS:
     void controlsChanged();
     // Every text Show_Info appends, as it is appended.
     void transcriptAppended(const QString &text);
+    // The same texts as Latin-1 bytes, one byte a character, as the log gets them.
+    void transcriptBytesAppended(const QByteArray &text);
     void focusInteractive();
     void interactiveCleared();
     void focusScriptFile();
 
 private:
     void showLogState();
+    // What Show_Info and showLatin1 share once the pane has the text.
+    void passAppended(const QByteArray &latin1);
 
     POSPrinter m_printer;
     // The operator and the pacer as the core sees them: the log is written before each wait.

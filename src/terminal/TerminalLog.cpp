@@ -17,9 +17,13 @@ std::optional<QString> TerminalLog::open(const QString &path)
     return std::nullopt;
 }
 
-void TerminalLog::addShown(const QString &text)
+void TerminalLog::addShown(const QByteArray &latin1)
 {
-    m_shown += text.toLatin1();
+    // Shared rather than copied when nothing else is waiting.
+    if (m_shown.isEmpty())
+        m_shown = latin1;
+    else
+        m_shown += latin1;
 }
 
 // A text that arrives during the event pass of an earlier one (a keystroke in the middle of

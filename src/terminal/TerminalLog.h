@@ -32,9 +32,9 @@ public:
     // Closes the file, writing what is buffered and ignoring a failure.
     void close() { m_file.close(); }
 
-    // A text the transcript shows, as Latin-1 bytes (a character above 255 becomes "?"):
-    // held until bufferShown() once the text's event pass is over.
-    void addShown(const QString &text);
+    // A text the transcript shows, as Latin-1 bytes: held until bufferShown() once the
+    // text's event pass is over.
+    void addShown(const QByteArray &latin1);
     // Moves the texts shown so far to the buffer, or drops them while no log is open; the
     // buffer is written once it holds BufferBytes or its oldest text is FlushMs old.
     void bufferShown();

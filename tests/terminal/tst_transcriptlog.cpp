@@ -200,9 +200,15 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("added");
     QTest::addColumn<int>("kept");
-    QTest::newRow("exactly 20000 is kept whole") << 19990 << 10 << 20000;
-    QTest::newRow("10 short plus 15 keeps the last 2000") << 19990 << 15 << 2000;
-    QTest::newRow("one past the limit keeps the last 2000") << 20000 << 1 << 2000;
+    // The last text given as Latin-1 bytes (a received answer) rather than as characters.
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("exactly 20000 is kept whole") << 19990 << 10 << 20000 << false;
+    QTest::newRow("10 short plus 15 keeps the last 2000") << 19990 << 15 << 2000 << false;
+    QTest::newRow("one past the limit keeps the last 2000") << 20000 << 1 << 2000 << false;
+    QTest::newRow("bytes: exactly 20000 is kept whole") << 19990 << 10 << 20000 << true;
+    QTest::newRow("bytes: one past the limit keeps the last 2000") << 20000 << 1 << 2000 << true;
+    QTest::newRow("bytes: a text longer than what is kept") << 19990 << 5003 << 2000 << true;
+    QTest::newRow("bytes: a text past the limit on its own") << 0 << 20001 << 2000 << true;
 }
 
 void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
@@ -210,6 +216,7 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
     QFETCH(int, before);
     QFETCH(int, added);
     QFETCH(int, kept);
+    QFETCH(bool, asBytes);
     TestTerminal t;
     const QString logPath = m_dir.filePath(QStringLiteral("trim.log"));
     openLog(t, logPath);
@@ -225,9 +232,14 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
     QString last;
     for (int i = 0; i < added; ++i)
         last += QChar(u'a' + i % 26);
-    t.terminal.Show_Info(last);
+    const quint64 trims = t.terminal.transcript().trimCount();
+    if (asBytes)
+        t.terminal.showLatin1(last.toLatin1());
+    else
+        t.terminal.Show_Info(last);
     all += last;
     QCOMPARE(t.terminal.transcript().text(), all.right(kept));
+    QCOMPARE(t.terminal.transcript().trimCount(), trims + (kept < before + added ? 1 : 0));
     // The log keeps what the pane let go.
     t.session.MCloseLog_Click();
     QCOMPARE(readFile(logPath), all.toLatin1());

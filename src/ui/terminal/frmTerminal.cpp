@@ -474,11 +474,7 @@ void frmTerminal::Form_Unload()
         if (const auto problem = SettingsStore::save(t, position))
             t.op().message(*problem, Operator::Buttons::Ok, Operator::Icon::Exclamation);
     }
-    t.printer().ClosePort();
-    if (t.log().isOpen()) {
-        t.log().flushLog();
-        m_session.MCloseLog_Click();
-    }
+    m_session.shutDown();
     if (m_endProgram)
         m_endProgram();
 }
