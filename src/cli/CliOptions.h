@@ -1,7 +1,7 @@
 #pragma once
 
 #include "link/PortSettings.h"
-#include "terminal/Terminal.h"
+#include "terminal/TerminalControls.h"
 
 #include <QList>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "terminal/ResponseDisplay.h"
 
 #include "terminal/CommandEncoding.h"
-#include "terminal/Terminal.h"
+#include "terminal/TerminalControls.h"
 
 namespace {
 

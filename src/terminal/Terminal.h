@@ -3,6 +3,7 @@
 #include "link/POSPrinter.h"
 #include "terminal/OperationState.h"
 #include "terminal/PortLease.h"
+#include "terminal/TerminalControls.h"
 #include "terminal/TerminalLog.h"
 #include "terminal/Transcript.h"
 #include "terminal/WaitHookOperator.h"
@@ -20,33 +21,6 @@ class Pacer;
 class IdleTimer;
 class CommandSender;
 class ResponseReader;
-
-// How received bytes are shown: the main window's Hex, Dec and Normal option buttons.
-enum class DisplayMode { Hex, Dec, Normal };
-
-// What the main window shows and what the operator has set in it. The core changes the
-// shown values and announces it with controlsChanged(); the window pushes the set values
-// whenever the operator changes them, so that the core always reads them current.
-struct TerminalControls
-{
-    // Shown.
-    QString caption = QStringLiteral("Terminal");
-    QString curPort;
-    bool breakEnabled = false;
-    QString breakCaption = QStringLiteral("Break");
-    bool sendCommandEnabled = true;
-    bool getrespEnabled = true;
-    bool logOpen = false; // MOpenLog disabled and MCloseLog enabled while set
-    QStringList commandHistory;
-    QStringList scriptHistory;
-    // Set by the operator (and by the core where an operation rewrites them).
-    QString commandLine;
-    QString fileName;
-    QString packSize = QStringLiteral("20");
-    bool autoQuery = true;
-    bool echo = true;
-    DisplayMode displayMode = DisplayMode::Normal;
-};
 
 // The terminal core: owns the port control, the hold on the port, the transcript and its
 // log, and the operation's state, and holds the shared procedures: the port display, Break,
