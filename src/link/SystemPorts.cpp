@@ -29,7 +29,7 @@ std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
         return std::make_unique<SimBackend>(*m_sim);
     case PortKind::Network: {
         TcpAddress address = *TcpAddress::parse(device);
-        if (address.error.isEmpty())
+        if (address.error.isEmpty() && m_remembers)
             rememberNetworkPort(device);
         return std::make_unique<TcpBackend>(std::move(address));
     }

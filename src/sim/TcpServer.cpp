@@ -3,7 +3,35 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
+#include <deque>
+#include <functional>
 #include <utility>
+
+#include <unistd.h>
+
+// Keeps the connections it accepts as bare descriptors. A socket object made at once would
+// read a waiting connection's end of data and close it whole, answers and all.
+class TcpListener : public QTcpServer
+{
+public:
+    using QTcpServer::QTcpServer;
+    ~TcpListener() override
+    {
+        for (const qintptr fd : waiting)
+            ::close(int(fd));
+    }
+
+    std::deque<qintptr> waiting;
+    std::function<void()> arrived;
+
+protected:
+    void incomingConnection(qintptr fd) override
+    {
+        waiting.push_back(fd);
+        if (arrived)
+            arrived();
+    }
+};
 
 std::optional<TcpServer::Endpoint> TcpServer::parseEndpoint(const QString &text)
 {
@@ -30,9 +58,9 @@ std::optional<TcpServer::Endpoint> TcpServer::parseEndpoint(const QString &text)
 
 TcpServer::TcpServer(QObject *parent)
     : QObject(parent)
-    , m_server(new QTcpServer(this))
+    , m_server(new TcpListener(this))
 {
-    connect(m_server, &QTcpServer::newConnection, this, &TcpServer::takeNext);
+    m_server->arrived = [this] { takeNext(); };
     connect(m_server, &QTcpServer::acceptError, this, [this] {
         Q_EMIT failed(QStringLiteral("accepting a connection failed: ") + m_server->errorString());
     });
@@ -64,9 +92,19 @@ QString TcpServer::listeningAt() const
 // A printer's raw port serves one host at a time; the others wait until it is free.
 void TcpServer::takeNext()
 {
-    if (m_client || !m_server->hasPendingConnections())
+    if (m_client || m_server->waiting.empty())
         return;
-    m_client = m_server->nextPendingConnection();
+    const qintptr fd = m_server->waiting.front();
+    m_server->waiting.pop_front();
+    m_client = new QTcpSocket(this);
+    if (!m_client->setSocketDescriptor(fd)) {
+        Q_EMIT traced(QStringLiteral("a connection could not be taken: ") +
+                      m_client->errorString());
+        ::close(int(fd));
+        delete std::exchange(m_client, nullptr);
+        takeNext();
+        return;
+    }
     // The socket takes no more from the system than this until the printer has read it, so
     // a host that sends faster than the printer prints waits instead of filling memory.
     m_client->setReadBufferSize(ReadChunk);
@@ -79,12 +117,8 @@ void TcpServer::takeNext()
                               .arg(std::exchange(m_droppedUnread, 0)));
         }
     });
-    // One that gave up while it waited is done with at once.
-    if (m_client->state() != QAbstractSocket::ConnectedState) {
-        clientGone();
-        return;
-    }
-    readClient();
+    // What a host sent while it waited, and its end if it has gone, come as on any
+    // connection.
 }
 
 void TcpServer::readClient()

@@ -7,12 +7,14 @@
 
 #include <optional>
 
-class QTcpServer;
 class QTcpSocket;
+class TcpListener;
 
 // A listening socket that serves the virtual printer as a network printer's raw port does:
 // one connection at a time (the next waits until it ends), what the far end sends handed on,
-// answers sent back on the connection of the moment.
+// answers sent back on the connection of the moment. A connection that waits is left
+// untouched until its turn, so that one whose host has already shut its sending side still
+// gets the answers to what it sent.
 class TcpServer : public QObject
 {
     Q_OBJECT
@@ -56,7 +58,7 @@ private:
     void readClient();
     void clientGone();
 
-    QTcpServer *m_server = nullptr;
+    TcpListener *m_server = nullptr;
     QTcpSocket *m_client = nullptr;
     QString m_error;
     qint64 m_droppedUnread = 0;

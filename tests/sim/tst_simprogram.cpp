@@ -261,12 +261,18 @@ void tst_SimProgram::aHostThatStopsSendingStillReadsTheAnswers_data()
 {
     QTest::addColumn<QByteArray>("sent");
     QTest::addColumn<QByteArray>("answer");
-    QTest::newRow("status item") << QByteArray("\x05\x08") << QByteArray("\x15\x08");
+    // Another host holds the printer while this one sends and stops sending.
+    QTest::addColumn<bool>("queued");
+    QTest::newRow("status item") << QByteArray("\x05\x08") << QByteArray("\x15\x08") << false;
     QTest::newRow("real-time status after print data")
-        << QByteArray("Receipt\n\x10\x04\x02") << QByteArray("\x16");
+        << QByteArray("Receipt\n\x10\x04\x02") << QByteArray("\x16") << false;
     QTest::newRow("automatic status")
-        << QByteArray("\x1d\x61\x0f") << QByteArray("\x3c\x00\x00\x00", 4);
-    QTest::newRow("model text") << QByteArray("\x1dIC") << QByteArray("_CV4200\0", 8);
+        << QByteArray("\x1d\x61\x0f") << QByteArray("\x3c\x00\x00\x00", 4) << false;
+    QTest::newRow("model text") << QByteArray("\x1dIC") << QByteArray("_CV4200\0", 8) << false;
+    QTest::newRow("status item, behind another host")
+        << QByteArray("\x05\x08") << QByteArray("\x15\x08") << true;
+    QTest::newRow("real-time status after print data, behind another host")
+        << QByteArray("Receipt\n\x10\x04\x02") << QByteArray("\x16") << true;
 }
 
 // A host that shuts its sending side once it has asked, as a print server does, and reads
@@ -275,15 +281,28 @@ void tst_SimProgram::aHostThatStopsSendingStillReadsTheAnswers()
 {
     QFETCH(QByteArray, sent);
     QFETCH(QByteArray, answer);
+    QFETCH(bool, queued);
     SimProgram sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--cover-open")});
     const std::optional<TcpAddress> address = TcpAddress::parse(sim.path);
     QVERIFY2(address, qPrintable(sim.path));
+    QTcpSocket other;
+    if (queued) {
+        other.connectToHost(address->host, address->port);
+        QVERIFY(other.waitForConnected(DeadlineMs));
+    }
     QTcpSocket host;
     host.connectToHost(address->host, address->port);
     QVERIFY(host.waitForConnected(DeadlineMs));
     QCOMPARE(host.write(sent), sent.size());
     QVERIFY(host.waitForBytesWritten(DeadlineMs));
     QCOMPARE(::shutdown(int(host.socketDescriptor()), SHUT_WR), 0);
+    if (queued) {
+        // An answer to the other host: the printer has seen the waiting host's end by now.
+        other.write("\x05\x01");
+        QVERIFY(other.waitForReadyRead(DeadlineMs));
+        QCOMPARE(other.readAll(), QByteArray("\x06\x01"));
+        other.disconnectFromHost();
+    }
     QByteArray got;
     const QDeadlineTimer deadline(DeadlineMs);
     while (host.state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
