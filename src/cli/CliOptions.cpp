@@ -6,7 +6,6 @@
 #include <QHash>
 
 #include <functional>
-
 #include <vector>
 
 namespace {
@@ -14,8 +13,8 @@ namespace {
 // Checks an option's value against its rule and stores it; an error text when it fails.
 using Apply = std::function<QString(CliOptions &, const QString &value)>;
 
-// One option of the command line: its name, its value, its help text and its check. Every
-// thing else about the options is derived from the table of these.
+// One option of the command line: its name, its value, its help text and its check.
+// Everything else about the options is derived from the table of these.
 struct OptionSpec
 {
     // Actions run in the order given; setup options set up the run; help and version end

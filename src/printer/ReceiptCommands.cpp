@@ -112,10 +112,7 @@ constexpr Command Table[] = {
     {GS, 'w', 0, Rule::Fixed, 3, Op::ModuleWidth, "barcode module width"},
 };
 
-int u(const char *p, qsizetype i)
-{
-    return quint8(p[i]);
-}
+using ReceiptBytes::u;
 
 qsizetype need(qsizetype n, qsizetype total)
 {

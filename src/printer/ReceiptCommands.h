@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 
 // The commands of a receipt printer as bytes: one table of every command the printers know,
@@ -104,3 +105,15 @@ public:
     static const Command *begin();
     static const Command *end();
 };
+
+// A byte of a command as a number from 0 to 255, for the command lengths and the renderer.
+namespace ReceiptBytes {
+inline int u(const char *p, qsizetype i)
+{
+    return quint8(p[i]);
+}
+inline int u(QByteArrayView v, qsizetype i)
+{
+    return quint8(v[i]);
+}
+} // namespace ReceiptBytes

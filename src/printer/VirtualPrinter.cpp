@@ -45,7 +45,10 @@ bool startsCommand(char byte)
     return byte == ENQ || byte == DLE || byte == ESC || byte == FS || byte == GS;
 }
 
-bool isPrintable(quint8 byte)
+// The paper text keeps Latin-1 characters: not the control bytes, DEL or 80 to 9F. (The
+// receipt drawing is another matter: it draws every byte from 20 up but DEL through the code
+// page.)
+bool isPaperText(quint8 byte)
 {
     return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0;
 }
@@ -301,9 +304,9 @@ void VirtualPrinter::query(quint8 item)
         Q_EMIT answered("ID CMD:" + m_model.toLatin1() + " FW1.07\r");
     } else if (item == 0x17) {
         understood([&] {
-            return QStringLiteral("macro directory query: %1 macros").arg(m_macros.size());
+            return QStringLiteral("macro directory query: %1 macros").arg(macros().size());
         });
-        Q_EMIT answered(directory("\r\n"));
+        Q_EMIT answered(m_macros.directory("\r\n"));
     } else {
         statusQuery(item);
     }
@@ -367,13 +370,7 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
     switch (letter) {
     case 'b':
         understood([&] { return QStringLiteral("start silent recording ") + quoted(argument); });
-        m_recording = true;
-        m_recordPrinting = false;
-        m_recordingName.resize(0); // the last name's buffer, unless something kept it
-        m_recordingName += argument;
-        m_awaitingName = false;
-        m_recorded.clear();
-        changed();
+        startRecording(false, argument);
         return;
     case 'e':
         if (!m_recording) {
@@ -395,7 +392,7 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
         storeMacro(argument.toByteArray(), m_recorded);
         return;
     case 'r':
-        if (const Macro *macro = findMacro(argument)) {
+        if (const Macro *macro = m_macros.find(argument)) {
             understood([&] { return QStringLiteral("play ") + quoted(argument); });
             print(macro->data);
         } else {
@@ -404,26 +401,33 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
             });
         }
         return;
+    case 'q':
+        understood([&] { return QStringLiteral("print directory"); });
+        print(m_macros.directory("Size   Type   Name\r\n"));
+        return;
+    default:
+        storeCommand(letter, argument);
+    }
+}
+
+void VirtualPrinter::storeCommand(char letter, QByteArrayView argument)
+{
+    switch (letter) {
     case 'd': {
-        const auto removed = m_macros.removeIf(
-            [&](const Macro &m) { return m.store == Store::User && m.name == argument; });
+        const bool removed = m_macros.remove(argument);
         understood([&] {
             return QStringLiteral("remove ") + quoted(argument) +
                    (removed ? QString() : QStringLiteral(": not in the User Store"));
         });
         return;
     }
-    case 'q':
-        understood([&] { return QStringLiteral("print directory"); });
-        print(directory("Size   Type   Name\r\n"));
-        return;
     case 'f':
         if (!hasExtendedStore() || argument != "EXT") {
             understood([&] { return QStringLiteral("clear Extended Store: ignored"); });
             return;
         }
         understood([&] { return QStringLiteral("clear Extended Store"); });
-        m_macros.removeIf([](const Macro &m) { return m.store == Store::Extended; });
+        m_macros.clearExtended();
         return;
     case 't':
         if (!hasExtendedStore()) {
@@ -431,21 +435,20 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
             return;
         }
         understood([&] { return QStringLiteral("transfer User Store to Extended Store"); });
-        // Transferred macros replace Extended Store macros of the same name. The stores hold
-        // a few macros: looking each name up costs less than a list of the names.
-        const auto inUserStore = [this](const QByteArray &name) {
-            return std::any_of(m_macros.cbegin(), m_macros.cend(), [&](const Macro &m) {
-                return m.store == Store::User && m.name == name;
-            });
-        };
-        for (qsizetype i = m_macros.size() - 1; i >= 0; --i) {
-            if (m_macros.at(i).store == Store::Extended && inUserStore(m_macros.at(i).name))
-                m_macros.removeAt(i);
-        }
-        for (Macro &m : m_macros)
-            m.store = Store::Extended;
+        m_macros.transferToExtended();
         return;
     }
+}
+
+void VirtualPrinter::startRecording(bool printing, QByteArrayView name)
+{
+    m_recording = true;
+    m_recordPrinting = printing;
+    m_recordingName.resize(0); // the last name's buffer, unless something kept it
+    m_recordingName += name;
+    m_awaitingName = false;
+    m_recorded.clear();
+    changed();
 }
 
 void VirtualPrinter::recordControl(char action)
@@ -453,12 +456,7 @@ void VirtualPrinter::recordControl(char action)
     flushPrint();
     if (action == 0x01) {
         understood([&] { return QStringLiteral("start printing recording"); });
-        m_recording = true;
-        m_recordPrinting = true;
-        m_recordingName.clear();
-        m_awaitingName = false;
-        m_recorded.clear();
-        changed();
+        startRecording(true, {});
     } else if (m_recording) {
         understood([&] { return QStringLiteral("end printing recording"); });
         m_recording = false;
@@ -471,8 +469,7 @@ void VirtualPrinter::recordControl(char action)
 
 void VirtualPrinter::storeMacro(const QByteArray &name, const QByteArray &data)
 {
-    m_macros.removeIf([&](const Macro &m) { return m.store == Store::User && m.name == name; });
-    m_macros.append({name, data, Store::User});
+    m_macros.store(name, data);
     m_recorded.clear();
 }
 
@@ -525,7 +522,7 @@ void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
     qsizetype plain = 0;
     while (!m_skipNext && plain < bytes.size() &&
-           (bytes.at(plain) == '\n' || isPrintable(quint8(bytes.at(plain)))))
+           (bytes.at(plain) == '\n' || isPaperText(quint8(bytes.at(plain)))))
         ++plain;
     // Plain text, the usual run, is its own paper text: shared rather than copied.
     if (plain == bytes.size()) {
@@ -541,7 +538,7 @@ void VirtualPrinter::feedPaper(const QByteArray &bytes)
             m_skipNext = false;
         else if (b == 0x1B || b == 0x1C || b == 0x1D)
             m_skipNext = true;
-        else if (b == '\n' || isPrintable(b))
+        else if (b == '\n' || isPaperText(b))
             m_textRun += byte;
     }
     addToPaper(bytes, m_textRun);
@@ -589,36 +586,4 @@ void VirtualPrinter::reportDropped()
     understood([dropped] {
         return QStringLiteral("%1 bytes dropped while the buffer was full").arg(dropped);
     });
-}
-
-QByteArray VirtualPrinter::directory(QByteArrayView heading) const
-{
-    // Each line: the size left-aligned in six columns, the store letter in six, the name.
-    qsizetype length = heading.size();
-    for (const Macro &m : m_macros)
-        length += 24 + m.name.size();
-    QByteArray listing;
-    listing.reserve(length);
-    listing += heading;
-    for (const Macro &m : m_macros) {
-        char digits[24];
-        const auto size = std::to_chars(digits, digits + sizeof digits, m.data.size());
-        listing.append(digits, size.ptr - digits);
-        listing.append(qMax<qsizetype>(0, 6 - (size.ptr - digits)), ' ');
-        listing += m.store == Store::User ? " U      " : " E      ";
-        listing += m.name;
-        listing += "\r\n";
-    }
-    return listing;
-}
-
-const VirtualPrinter::Macro *VirtualPrinter::findMacro(QByteArrayView name) const
-{
-    for (const Store store : {Store::User, Store::Extended}) {
-        for (const Macro &m : m_macros) {
-            if (m.store == store && m.name == name)
-                return &m;
-        }
-    }
-    return nullptr;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printer/CashDrawers.h"
+#include "printer/MacroStore.h"
 #include "printer/StatusAnswers.h"
 
 #include <QByteArray>
@@ -19,13 +20,8 @@ class VirtualPrinter : public QObject
 {
     Q_OBJECT
 public:
-    enum class Store { User, Extended };
-    struct Macro
-    {
-        QByteArray name;
-        QByteArray data;
-        Store store = Store::User;
-    };
+    using Store = MacroStore::Store;
+    using Macro = MacroStore::Macro;
 
     static constexpr qsizetype MaxNameLength = 255;
     // The paper keeps at most this many bytes of each record; older ones are torn off.
@@ -70,7 +66,7 @@ public:
     // is named at its end.
     const QByteArray &recordingName() const { return m_recordingName; }
 
-    const QList<Macro> &macros() const { return m_macros; }
+    const QList<Macro> &macros() const { return m_macros.macros(); }
     // The printable bytes and line feeds that reached the paper.
     const QByteArray &paperText() const { return m_paperText; }
     // Every byte that reached the paper, control sequences included.
@@ -100,6 +96,9 @@ private:
     void query(quint8 item);
     void statusQuery(quint8 item);
     void macroCommand(char letter, QByteArrayView argument);
+    // The commands of the macro stores: remove, clear and transfer.
+    void storeCommand(char letter, QByteArrayView argument);
+    void startRecording(bool printing, QByteArrayView name);
     void recordControl(char action);
     void storeMacro(const QByteArray &name, const QByteArray &data);
     void data(QByteArrayView bytes);
@@ -110,9 +109,6 @@ private:
     void releaseHeld();
     void reportDropped();
     void reset();
-    // The macro listing under a heading.
-    QByteArray directory(QByteArrayView heading) const;
-    const Macro *findMacro(QByteArrayView name) const;
     // Reports a command carried out; describe() gives its description.
     template<typename Describe> void understood(Describe describe);
 
@@ -136,7 +132,7 @@ private:
     // A printing recording that has ended and waits for its name.
     bool m_awaitingName = false;
 
-    QList<Macro> m_macros;
+    MacroStore m_macros;
     QByteArray m_printRun; // data of this write not yet printed
     QByteArray m_held;
     qint64 m_dropped = 0;

@@ -1,15 +1,13 @@
 #include "receipt/ReceiptGraphics.h"
 
+#include "printer/ReceiptCommands.h"
 #include "receipt/ReceiptImages.h"
 
 namespace {
 
 using Outcome = ReceiptGraphics::Outcome;
 
-int u(QByteArrayView v, qsizetype i)
-{
-    return quint8(v[i]);
-}
+using ReceiptBytes::u;
 
 Outcome refused(const QString &error)
 {

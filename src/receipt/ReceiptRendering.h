@@ -18,10 +18,7 @@ inline bool isPrintable(quint8 b)
     return b >= 0x20 && b != 0x7F;
 }
 
-inline int u(const char *p, qsizetype i)
-{
-    return quint8(p[i]);
-}
+using ReceiptBytes::u;
 
 // 0 or '0' is 0, 1 or '1' is 1, ...: the printer takes either form of these arguments.
 inline int digitArgument(int n)
