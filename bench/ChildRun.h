@@ -24,6 +24,8 @@ struct ChildRun
     double seconds = -1;
     long peakKb = 0;
     int exitCode = -1;
+    // Processor time, user and system, that the program took.
+    double cpuSeconds = 0;
 };
 
 // VmHWM of a running process, in kB; 0 once it is gone.
@@ -70,11 +72,14 @@ inline ChildRun runChild(const QString &program, const QStringList &arguments,
     if (pid < 0)
         return r;
     int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
         r.peakKb = std::max(r.peakKb, highWaterKb(pid));
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.seconds = clock.nsecsElapsed() / 1e9;
+    r.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
 }

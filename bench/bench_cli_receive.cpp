@@ -1,7 +1,10 @@
 // corvane-cli receiving a 10 MB answer that floods a pseudo-terminal, with its log open,
 // against `cat > file` on the same kind of pseudo-terminal in the same run; then the peak
 // memory of corvane-cli while a 40 MB answer floods it, sampled every 5 ms. Each run checks that
-// the log holds exactly what was sent.
+// the log holds exactly what was sent. On a busy machine the thread that plays the printer
+// can be kept off the processor for longer than the quiet gap that ends an answer: the answer
+// then ends early. Such a run is told apart from a lost byte (the bytes the line still holds
+// must be exactly the rest) and run again.
 #include "BenchReport.h"
 #include "PtyPair.h"
 
@@ -43,6 +46,9 @@ struct Run
     double seconds = -1;
     long peakKb = 0;
     bool logRight = false;
+    // The answer ended at a quiet gap before the flood did, with no byte lost or reordered.
+    bool endedEarly = false;
+    qint64 logged = 0;
 };
 
 pid_t spawn(const char *const argv[], const QString &stdoutPath)
@@ -62,7 +68,7 @@ pid_t spawn(const char *const argv[], const QString &stdoutPath)
 // Writes data to the master end until all of it is taken or stop is set. The writes do not
 // block, so a reader that stopped early (an answer ended by a gap on a busy machine) cannot
 // hold the writer, and with it the benchmark, for ever.
-void pour(int master, const QByteArray &data, const std::atomic<bool> &stop)
+qint64 pour(int master, const QByteArray &data, const std::atomic<bool> &stop)
 {
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     qint64 done = 0;
@@ -77,6 +83,24 @@ void pour(int master, const QByteArray &data, const std::atomic<bool> &stop)
         } else {
             break;
         }
+    }
+    return done;
+}
+
+// What the line still holds for the port end: read until it has been quiet for 100 ms.
+QByteArray leftInLine(int device)
+{
+    ::fcntl(device, F_SETFL, ::fcntl(device, F_GETFL) | O_NONBLOCK);
+    QByteArray left;
+    char buffer[65536];
+    for (;;) {
+        pollfd p{device, POLLIN, 0};
+        if (::poll(&p, 1, 100) <= 0)
+            return left;
+        const ssize_t n = ::read(device, buffer, sizeof buffer);
+        if (n <= 0)
+            return left;
+        left.append(buffer, n);
     }
 }
 
@@ -111,7 +135,8 @@ Run runCli(const QByteArray &data, const QString &dir, bool watchMemory = false)
     if (pid < 0)
         return {};
     std::atomic<bool> stop = false;
-    std::thread printer(pour, pty.master, std::cref(data), std::cref(stop));
+    qint64 poured = 0;
+    std::thread printer([&] { poured = pour(pty.master, data, stop); });
     int status = 0;
     Run r;
     if (watchMemory) {
@@ -128,8 +153,14 @@ Run runCli(const QByteArray &data, const QString &dir, bool watchMemory = false)
     stop = true;
     printer.join();
     QFile file(logPath);
-    r.logRight = WIFEXITED(status) && file.open(QIODevice::ReadOnly) &&
-                 file.readAll() == QByteArray("\r\n") + data;
+    const QByteArray logged = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    r.logged = logged.size();
+    r.logRight = WIFEXITED(status) && logged == QByteArray("\r\n") + data;
+    if (!r.logRight && WIFEXITED(status) && logged.startsWith("\r\n")) {
+        const QByteArray body = logged.mid(2);
+        r.endedEarly = body.size() < data.size() &&
+                       body + leftInLine(pty.holder) == QByteArrayView(data).first(poured);
+    }
     return r;
 }
 
@@ -170,6 +201,7 @@ int main()
     const QByteArray flood = floodOf(FloodSize);
     std::vector<double> ratios, cliSeconds, catSeconds;
     bool allRight = true;
+    int rerun = 0;
     for (int pair = 0; pair < Pairs; ++pair) {
         // Alternate which runs first, so that neither always meets a warmer machine.
         Run cli, cat;
@@ -184,10 +216,21 @@ int main()
             std::fprintf(stderr, "could not start corvane-cli or cat on a pseudo-terminal\n");
             return 1;
         }
+        if (cli.endedEarly && rerun < 3 * Pairs) {
+            std::printf("pair %d: the answer ended at a quiet gap after %lld of %lld bytes, the "
+                        "rest still in the line, none lost: the printer thread was held off; "
+                        "run again\n",
+                        pair + 1, static_cast<long long>(cli.logged - 2),
+                        static_cast<long long>(FloodSize));
+            ++rerun;
+            --pair;
+            continue;
+        }
         allRight = allRight && cli.logRight && cat.logRight;
         std::printf("pair %d: corvane-cli %.3f s (log %s), cat > file %.3f s, ratio %.2f\n",
-                    pair + 1, cli.seconds, cli.logRight ? "equals what was sent" : "WRONG",
-                    cat.seconds, cli.seconds / cat.seconds);
+                    pair + 1, cli.seconds,
+                    cli.logRight ? "equals what was sent" : "WRONG", cat.seconds,
+                    cli.seconds / cat.seconds);
         ratios.push_back(cli.seconds / cat.seconds);
         cliSeconds.push_back(cli.seconds);
         catSeconds.push_back(cat.seconds);
@@ -195,9 +238,16 @@ int main()
     reportInfo("corvane-cli receives 10 MB with log", median(cliSeconds), "s");
     reportInfo("cat > file receives 10 MB", median(catSeconds), "s");
     bool met =
-        reportFigure("corvane-cli receive / cat > file", median(ratios), "x", Goal::AtMost, 5);
+        reportFigure("corvane-cli receive / cat > file", median(ratios), "x", Goal::AtMost, 1.5);
 
-    const Run big = runCli(floodOf(BigFloodSize), dir.path(), true);
+    const QByteArray bigFlood = floodOf(BigFloodSize);
+    Run big = runCli(bigFlood, dir.path(), true);
+    for (int again = 0; big.endedEarly && again < 3; ++again) {
+        std::printf("40 MB flood: the answer ended at a quiet gap after %lld bytes, none lost; "
+                    "run again\n",
+                    static_cast<long long>(big.logged - 2));
+        big = runCli(bigFlood, dir.path(), true);
+    }
     std::printf("40 MB flood: %.3f s, log %s\n", big.seconds,
                 big.logRight ? "equals what was sent" : "WRONG");
     met = reportFigure("corvane-cli peak RSS, 40 MB answer", big.peakKb / 1024.0, "MB",

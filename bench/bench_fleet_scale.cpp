@@ -1,7 +1,9 @@
 // corvane-cli on fleets of network printers played by one thread of this program: a status
 // query to 1, 100, 1,000 and 10,000 printers (wall time, peak memory, ports ok), 10,000
 // under an open-file limit of 1024, answers that come 0 to 900 ms after the query on one
-// port and on 300, and 1,000 printers answering after 300 ms under the limit of 1024.
+// port and on 300, and 1,000 printers answering after 300 ms under the limit of 1024. Given
+// fleets as arguments (PRINTERS[@ANSWER_MS][/OPEN_FILES], "1000@300/1024"), it runs only
+// those (for profiling).
 #include "BenchReport.h"
 #include "ChildRun.h"
 #include "PrinterFarm.h"
@@ -11,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
 #include <sys/resource.h>
 
 namespace {
@@ -32,8 +35,14 @@ int okLines(const QString &summaryPath)
     if (!file.open(QIODevice::ReadOnly))
         return 0;
     int ok = 0;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        ok += line.endsWith("\tok\t**Cover is Closed**") ? 1 : 0;
+    int shown = 0;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const bool right = line.endsWith("\tok\t**Cover is Closed**");
+        ok += right ? 1 : 0;
+        // The first few ports that failed, with their cause.
+        if (!right && !line.isEmpty() && shown++ < 3)
+            std::printf("  not ok: %s\n", line.constData());
+    }
     return ok;
 }
 
@@ -66,10 +75,10 @@ FleetFigures runFleet(const QTemporaryDir &dir, int printers, int answerAfterMs,
                                      QStringLiteral("--send"), QStringLiteral("[ENQ]<8>")},
                                     summary, openFiles);
         const int ok = okLines(summary);
-        std::printf("%5d printers, answer after %3d ms%s: %.3f s, peak RSS %.1f MB, exit %d, "
-                    "%d ok\n",
+        std::printf("%5d printers, answer after %3d ms%s: %.3f s (processor %.3f s), peak RSS "
+                    "%.1f MB, exit %d, %d ok\n",
                     printers, answerAfterMs, openFiles > 0 ? ", ulimit -n 1024" : "", r.seconds,
-                    r.peakKb / 1024.0, r.exitCode, ok);
+                    r.cpuSeconds, r.peakKb / 1024.0, r.exitCode, ok);
         std::fflush(stdout);
         seconds.push_back(r.seconds);
         peaks.push_back(r.peakKb / 1024.0);
@@ -102,6 +111,18 @@ int main(int argc, char *argv[])
                                Goal goal, double limit) {
         met = reportFigure(name.constData(), value, unit, goal, limit) && met;
     };
+
+    if (argc > 1) {
+        for (int i = 1; i < argc; ++i) {
+            const QByteArray fleet = argv[i];
+            const int printers = fleet.split('@').value(0).split('/').value(0).toInt();
+            const int late = fleet.contains('@') ? fleet.split('@').value(1).split('/').value(0).toInt() : 0;
+            const long files = fleet.contains('/') ? fleet.split('/').value(1).toLong() : 0;
+            const FleetFigures f = runFleet(dir, printers, late, files);
+            reportInfo((fleet + " printers: wall time").constData(), f.seconds, "s");
+        }
+        return 0;
+    }
 
     double onePrinter = 0;
     for (const int printers : {1, 100, 1000, 10000}) {

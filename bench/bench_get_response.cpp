@@ -45,10 +45,10 @@ Result runOnce(const QString &logPath)
 
     BenchCore bench;
     Terminal &terminal = bench.terminal;
-    terminal.Settings.IOPort = pty.path;
+    terminal.lease().choosePort(pty.path);
     terminal.input().displayMode = DisplayMode::Normal;
     QFile::remove(logPath);
-    if (terminal.Log.open(logPath))
+    if (terminal.log().open(logPath))
         return {};
 
     // The printer pours the answer into the line as fast as the line takes it. Should Get
@@ -78,7 +78,7 @@ Result runOnce(const QString &logPath)
     const double seconds = clock.nsecsElapsed() / 1e9;
     stop = true;
     printer.join();
-    terminal.Log.close();
+    terminal.log().close();
 
     Result r;
     // The answer counts as shown only when the log holds all of it, rendered.
@@ -98,7 +98,7 @@ double endOfAnswerMs()
     if (!pty.ready())
         return -1;
     BenchCore bench;
-    bench.terminal.Settings.IOPort = pty.path;
+    bench.terminal.lease().choosePort(pty.path);
     QElapsedTimer clock;
     std::atomic<qint64> writtenAt = -1;
     std::thread printer([&] {

@@ -1,9 +1,11 @@
 // Script runs through the real serial backend to a pseudo-terminal whose other end a
 // reader thread drains:
 //  1. a 1 MB script of plain text lines with the Transcript box set, with a log open and
-//     without one, the medians of seven alternating runs;
-//  2. a 10 MB print file in raw mode against plain write() calls of the same block size to
-//     the same pseudo-terminal (ratio floor 0.8), the medians of seven alternating runs.
+//     without one, against the same packets in plain write() calls, in the same run (at most
+//     3x: the figure holds on a busy machine), the medians of seven alternating runs;
+//  2. a 10 MiB print file in raw mode against plain write() calls of 1024 bytes (ratio floor
+//     0.8) and against dd with 64 KiB blocks (at most 1.2x) to the same pseudo-terminal, the
+//     medians of seven alternating runs.
 #include "BenchCore.h"
 #include "BenchReport.h"
 #include "PtyPair.h"
@@ -17,8 +19,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+
+extern char **environ;
 
 namespace {
 
@@ -121,6 +127,25 @@ double plainWrites(Drain &drain, const QByteArray &bytes, qsizetype block)
     return drained ? clock.nsecsElapsed() / 1e9 : -1;
 }
 
+// dd copying the file to the device in 64 KiB blocks; seconds until drained.
+double ddCopy(Drain &drain, const QString &path, qint64 size)
+{
+    const QByteArray in = "if=" + QFile::encodeName(path);
+    const QByteArray out = "of=" + QFile::encodeName(drain.device());
+    const char *argv[] = {"dd", in.constData(), out.constData(), "bs=64k", "status=none", nullptr};
+    drain.reset();
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = -1;
+    if (::posix_spawnp(&pid, "dd", nullptr, nullptr, const_cast<char *const *>(argv), environ) != 0)
+        return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    const bool drained = drain.waitFor(size);
+    return drained && WIFEXITED(status) && WEXITSTATUS(status) == 0 ? clock.nsecsElapsed() / 1e9
+                                                                    : -1;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -136,7 +161,7 @@ int main(int argc, char *argv[])
     CoreWiring &core = bench.core;
     BenchOperator &op = bench.op;
     Terminal &terminal = core.terminal;
-    terminal.Settings.IOPort = drain.device();
+    terminal.lease().choosePort(drain.device());
     terminal.input().echo = true;
 
     // 1 MB of 78-character text lines with CR LF: 76 bytes reach the printer per line.
@@ -160,32 +185,42 @@ int main(int argc, char *argv[])
     std::vector<double> withLog;
     std::vector<double> withoutLog;
     std::vector<double> packetWrites;
+    std::vector<double> scriptRatios;
     for (int run = 0; run < 7; ++run) {
         const QString logPath = dir.filePath(QStringLiteral("bench.log"));
         QFile::remove(logPath);
-        if (const auto error = terminal.Log.open(logPath)) {
+        if (const auto error = terminal.log().open(logPath)) {
             std::fprintf(stderr, "cannot open the log: %s\n", qPrintable(*error));
             return 2;
         }
+        // The plain writes go first in every other run, so that neither side always meets
+        // a warmer machine.
+        if (run % 2)
+            packetWrites.push_back(plainWrites(drain, packets, packetSize));
         withLog.push_back(runScript(core, drain, scriptPath, printed));
-        terminal.Log.close();
+        terminal.log().close();
         withoutLog.push_back(runScript(core, drain, scriptPath, printed));
-        packetWrites.push_back(plainWrites(drain, packets, packetSize));
+        if (run % 2 == 0)
+            packetWrites.push_back(plainWrites(drain, packets, packetSize));
         if (withLog.back() < 0 || withoutLog.back() < 0 || packetWrites.back() < 0 || op.shown > 0)
             return 1;
+        scriptRatios.push_back(withLog.back() / packetWrites.back());
     }
     std::printf("1 MB script with echo: %.3f s with a log, %.3f s without; its %lld packets "
                 "in plain write() calls: %.3f s (medians of 7)\n",
                 median(withLog), median(withoutLog),
                 static_cast<long long>((printed + packetSize - 1) / packetSize),
                 median(packetWrites));
-    bool met = reportFigure("1 MB script, echo and log", median(withLog), "s", Goal::AtMost, 0.15);
+    reportInfo("1 MB script, echo and log", median(withLog), "s");
+    reportInfo("1 MB script: its packets in plain write()", median(packetWrites), "s");
+    bool met = reportFigure("1 MB script, echo and log / plain writes", median(scriptRatios), "x",
+                            Goal::AtMost, 3);
     met = reportFigure("1 MB script, log / no log", median(withLog) / median(withoutLog), "x",
                        Goal::AtMost, 1.5) &&
           met;
 
     // 10 MB print file, raw mode.
-    terminal.Log.close();
+    terminal.log().close();
     QByteArray print(10 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < print.size(); ++i)
         print[i] = static_cast<char>((i * 7) & 0xff);
@@ -194,18 +229,30 @@ int main(int argc, char *argv[])
         return 2;
     std::vector<double> raws;
     std::vector<double> plains;
+    std::vector<double> dds;
+    std::vector<double> ddRatios;
     for (int run = 0; run < 7; ++run) {
+        if (run % 2)
+            dds.push_back(ddCopy(drain, printPath, print.size()));
         raws.push_back(runScript(core, drain, printPath, print.size()));
+        if (run % 2 == 0)
+            dds.push_back(ddCopy(drain, printPath, print.size()));
         plains.push_back(plainWrites(drain, print, 1024));
-        if (raws.back() < 0 || plains.back() < 0 || op.shown > 0)
+        if (raws.back() < 0 || plains.back() < 0 || dds.back() < 0 || op.shown > 0)
             return 1;
+        ddRatios.push_back(raws.back() / dds.back());
     }
     const double rawSeconds = median(raws);
     const double plainSeconds = median(plains);
-    std::printf("raw print file: %.1f MB/s; plain write() of 1024-byte blocks: %.1f MB/s\n",
-                print.size() / rawSeconds / 1e6, print.size() / plainSeconds / 1e6);
+    std::printf("raw print file: %.1f MB/s; plain write() of 1024-byte blocks: %.1f MB/s; dd "
+                "bs=64k: %.1f MB/s\n",
+                print.size() / rawSeconds / 1e6, print.size() / plainSeconds / 1e6,
+                print.size() / median(dds) / 1e6);
     met = reportFigure("10 MB print file / plain write()", plainSeconds / rawSeconds, "x",
                        Goal::AtLeast, 0.8) &&
           met;
+    reportInfo("10 MiB print file", rawSeconds, "s");
+    reportInfo("10 MiB by dd bs=64k", median(dds), "s");
+    met = reportFigure("10 MiB print file / dd", median(ddRatios), "x", Goal::AtMost, 1.2) && met;
     return met ? 0 : 1;
 }

@@ -70,8 +70,8 @@ double throughTheBackend(const QByteArray &data)
         return -1;
     BenchCore bench;
     Terminal &terminal = bench.terminal;
-    terminal.Settings.IOPort = pty.path;
-    terminal.preparePort();
+    terminal.lease().choosePort(pty.path);
+    terminal.lease().preparePort();
     if (!terminal.printer().isOpen()) {
         std::fprintf(stderr, "the serial backend did not open %s: %s\n", qPrintable(pty.path),
                      qPrintable(terminal.printer().lastOpenError()));

@@ -71,9 +71,9 @@ double sendDataGiveUpMs()
     QtIdleTimer timer;
     CoreWiring core(ports, op, pacer, timer);
     Terminal &terminal = core.terminal;
-    terminal.Settings.IOPort = pty.path;
-    terminal.Settings.Flow = Line::Flow::None;
-    terminal.preparePort();
+    terminal.lease().choosePort(pty.path);
+    terminal.lease().editedSettings().Flow = Line::Flow::None;
+    terminal.lease().preparePort();
     if (pty.path.isEmpty() || !terminal.printer().isOpen())
         return -1;
     QElapsedTimer clock;

@@ -11,7 +11,6 @@
 #include "link/NullBackend.h"
 #include "session/CoreWiring.h"
 #include "terminal/IdleTimer.h"
-#include "terminal/LogControl.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "ui/terminal/TranscriptView.h"
@@ -64,7 +63,7 @@ int main(int argc, char *argv[])
     window.show();
     QCoreApplication::processEvents();
     core.session.MOpenLog_Click();
-    if (!terminal.Log.isOpen()) {
+    if (!terminal.log().isOpen()) {
         std::fprintf(stderr, "the log did not open\n");
         return 1;
     }
@@ -97,9 +96,9 @@ int main(int argc, char *argv[])
     window.findChild<TranscriptView *>(QStringLiteral("Term"))->updateNow();
     core.session.MCloseLog_Click();
     QString tail;
-    for (int i = Appends - int(terminal.Term.text().size()); i < Appends; ++i)
+    for (int i = Appends - int(terminal.transcript().text().size()); i < Appends; ++i)
         tail += textFor(i);
-    const bool paneOk = terminal.Term.text() == tail;
+    const bool paneOk = terminal.transcript().text() == tail;
     QFile log(logPath);
     bool logOk = log.open(QIODevice::ReadOnly) && log.size() == qint64(Runs) * Appends;
     if (logOk) {
@@ -108,7 +107,7 @@ int main(int argc, char *argv[])
             logOk = bytes.at(i) == textFor(int(i % Appends)).at(0).toLatin1();
     }
 
-    const auto kept = static_cast<long long>(terminal.Term.text().size());
+    const auto kept = static_cast<long long>(terminal.transcript().text().size());
     std::printf("pane holds the last %lld characters: %s; log holds all %d bytes in order: %s\n",
                 kept, paneOk ? "yes" : "NO", Runs * Appends, logOk ? "yes" : "NO");
     const bool met = reportFigure(oneLine ? "Show_Info, window shown, log open, one line"

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(!MacroProtocol::hasExtendedStore(name) || MacroProtocol::isCompatible(name));
 
     TestTerminal t;
-    t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    t.terminal.lease().choosePort(QStringLiteral("COM1"));
     t.line().onWrite = [&t, &product, &listing](const QByteArray &bytes) {
         if (bytes == MacroProtocol::productQuery())
             t.line().pending += product;
@@ -36,8 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(t.session.DoMacros_Click());
 
     const bool compatible = MacroProtocol::isCompatible(name);
-    FUZZ_CHECK(t.terminal.MacroMode == compatible);
-    FUZZ_CHECK(t.terminal.HasExtStore == (compatible && MacroProtocol::hasExtendedStore(name)));
+    FUZZ_CHECK(t.terminal.lease().macroMode() == compatible);
+    FUZZ_CHECK(session.manager().hasExtStore() ==
+               (compatible && MacroProtocol::hasExtendedStore(name)));
     FUZZ_CHECK(session.manager().isLoaded() == compatible);
     FUZZ_CHECK(t.op.shown.size() == (compatible ? 0 : 1));
     if (!compatible) {
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                shown.count('\r') + shown.count('\n') - shown.count("\r\n"));
 
     FUZZ_CHECK(t.session.macroOperation(&MacroManager::OKButton_Click));
-    FUZZ_CHECK(!t.terminal.MacroMode);
+    FUZZ_CHECK(!t.terminal.lease().macroMode());
     FUZZ_CHECK(!t.line().open);
     return 0;
 }

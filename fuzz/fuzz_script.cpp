@@ -6,6 +6,7 @@
 #include "FuzzCheck.h"
 
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "session/CoreWiring.h"
 #include "support/TestOperator.h"
 #include "support/TestPacer.h"
@@ -139,13 +140,13 @@ Outcome run(const QString &script, const char *packetSize, bool echo, const QStr
     // The first GET1284 reads a status answer; any later one finds nothing.
     ports.received.pending = QByteArray("\x06\x08", 2);
     if (!log.isEmpty())
-        FUZZ_CHECK(!terminal.Log.open(log));
-    terminal.Settings.IOPort = QStringLiteral("COM1");
+        FUZZ_CHECK(!terminal.log().open(log));
+    terminal.lease().choosePort(QStringLiteral("COM1"));
     terminal.input().fileName = script;
     terminal.input().packSize = QString::fromLatin1(packetSize);
     terminal.input().echo = echo;
     FUZZ_CHECK(core.session.SendScript_Click());
-    terminal.Log.close();
+    terminal.log().close();
 
     // A run leaves nothing pending, no run in the chain and the buttons usable again.
     FUZZ_CHECK(terminal.commands().OutBuf().isEmpty());
@@ -154,8 +155,8 @@ Outcome run(const QString &script, const char *packetSize, bool echo, const QStr
     FUZZ_CHECK(terminal.controls().sendCommandEnabled && terminal.controls().getrespEnabled);
     out.received = ports.received;
     out.messages = op.texts();
-    out.counterA = terminal.CounterA;
-    out.counterB = terminal.CounterB;
+    out.counterA = core.session.scripts().state().counter('A');
+    out.counterB = core.session.scripts().state().counter('B');
     return out;
 }
 

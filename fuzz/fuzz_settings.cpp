@@ -28,7 +28,7 @@ Loaded load()
     TestTerminal t;
     Loaded out;
     out.position = SettingsStore::load(t.terminal);
-    out.settings = t.terminal.Settings;
+    out.settings = t.terminal.lease().settings();
     out.commands = t.terminal.controls().commandHistory;
     out.scripts = t.terminal.controls().scriptHistory;
     return out;
@@ -37,7 +37,7 @@ Loaded load()
 void save(const Loaded &values)
 {
     TestTerminal t;
-    t.terminal.Settings = values.settings;
+    t.terminal.lease().setSettings(values.settings);
     t.terminal.input().commandHistory = values.commands;
     t.terminal.input().scriptHistory = values.scripts;
     SettingsStore::save(t.terminal, values.position);

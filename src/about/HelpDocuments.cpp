@@ -1,7 +1,6 @@
 #include "about/HelpDocuments.h"
 
 #include "about/DocumentOpener.h"
-#include "terminal/Terminal.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -57,5 +56,5 @@ QString HelpDocuments::locate(const QString &startDir, const QString &programDir
 void HelpDocuments::openDocument(const QString &name)
 {
     if (m_opener)
-        m_opener->open(locate(m_terminal.StartDir, QCoreApplication::applicationDirPath(), name));
+        m_opener->open(locate(m_startDir, QCoreApplication::applicationDirPath(), name));
 }

@@ -3,7 +3,6 @@
 #include <QString>
 
 class DocumentOpener;
-class Terminal;
 
 // The help documents: each is a file looked for in the folder that was current at startup,
 // then beside the program, then in the installed data folder, and handed to the desktop to
@@ -11,10 +10,9 @@ class Terminal;
 class HelpDocuments
 {
 public:
-    explicit HelpDocuments(Terminal &terminal)
-        : m_terminal(terminal)
-    {
-    }
+    // The folder that was current at startup, where documents are looked for first.
+    void setStartDir(const QString &folder) { m_startDir = folder; }
+    const QString &startDir() const { return m_startDir; }
 
     void setOpener(DocumentOpener *opener) { m_opener = opener; }
 
@@ -36,6 +34,6 @@ public:
 private:
     void openDocument(const QString &name);
 
-    Terminal &m_terminal;
+    QString m_startDir;
     DocumentOpener *m_opener = nullptr;
 };

@@ -181,6 +181,7 @@ CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName)
     CliOutcome outcome;
     {
         CliSession session(options, transcript, QStringLiteral("[%1] ").arg(port));
+        session.rememberNetworkPorts(false);
         session.run();
         outcome = session.outcome();
     }

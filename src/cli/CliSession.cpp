@@ -1,6 +1,7 @@
 #include "cli/CliSession.h"
 
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "session/Session.h"
 #include "terminal/CommandSender.h"
 #include "terminal/ResponseReader.h"
@@ -41,26 +42,30 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
             noteFailure(text);
         m_unreadableSeen = unreadable;
     };
-    QObject::connect(&m_terminal, &Terminal::transcriptAppended, &m_terminal,
-                     [this](const QString &text) { writeTranscript(text); });
+    if (m_out)
+        QObject::connect(&m_terminal, &Terminal::transcriptBytesAppended, &m_terminal,
+                         [this](const QByteArray &text) { writeTranscript(text); });
     // A script's PAUSE counts down where the window would show it.
-    QObject::connect(&m_terminal, &Terminal::pauseShown, &m_terminal, [this](int secondsLeft) {
-        m_operator.writeLine(QStringLiteral("Demo Paused %1").arg(secondsLeft));
-    });
+    QObject::connect(&m_session.scripts().state(), &ScriptState::pauseShown, &m_terminal,
+                     [this](int secondsLeft) {
+                         m_operator.writeLine(QStringLiteral("Demo Paused %1").arg(secondsLeft));
+                     });
     // Open failures are told by the port provider; a device lost in the middle of the job
     // and an answer it cut off are told here.
-    QObject::connect(&m_terminal, &Terminal::portFault, &m_terminal, [this](const QString &text) {
-        m_portFailed = true;
-        if (m_terminal.printer().portLost()) {
-            noteFailure(text);
-            m_operator.writeLine(ProgramPrefix + text);
-        }
-    });
-    QObject::connect(&m_terminal, &Terminal::answerCut, &m_terminal, [this](const QString &text) {
-        m_portFailed = true;
-        noteFailure(text);
-        m_operator.writeLine(ProgramPrefix + text);
-    });
+    QObject::connect(&m_terminal.lease(), &PortLease::portFault, &m_terminal,
+                     [this](const QString &text) {
+                         m_portFailed = true;
+                         if (m_terminal.printer().portLost()) {
+                             noteFailure(text);
+                             m_operator.writeLine(ProgramPrefix + text);
+                         }
+                     });
+    QObject::connect(&m_terminal.lease(), &PortLease::answerCut, &m_terminal,
+                     [this](const QString &text) {
+                         m_portFailed = true;
+                         noteFailure(text);
+                         m_operator.writeLine(ProgramPrefix + text);
+                     });
     m_pacer.interrupted = [this] {
         if (pendingSignal != 0 && m_signal == 0)
             stop(pendingSignal);
@@ -68,7 +73,7 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
             stopAfterMaxTime();
         return m_signal != 0 || m_timedOut;
     };
-    m_terminal.Settings = m_options.settings;
+    m_terminal.lease().setSettings(m_options.settings);
     TerminalControls &input = m_terminal.input();
     input.displayMode = m_options.displayMode;
     input.autoQuery = m_options.autoQuery;
@@ -82,13 +87,10 @@ CliSession::~CliSession()
         std::fflush(m_out);
 }
 
-void CliSession::writeTranscript(const QString &text)
+void CliSession::writeTranscript(const QByteArray &text)
 {
-    if (!m_out)
-        return;
     // One character per byte, as in the log.
-    const QByteArray bytes = text.toLatin1();
-    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_out);
+    std::fwrite(text.constData(), 1, size_t(text.size()), m_out);
 }
 
 void CliSession::noteFailure(const QString &cause)
@@ -133,14 +135,13 @@ int CliSession::finish()
         m_deadline.setRemainingTime(m_options.maxTimeMs);
     }
     if (!m_options.logFile.isEmpty()) {
-        if (const auto error = t.Log.open(m_options.logFile)) {
+        if (const auto error = t.log().open(m_options.logFile)) {
             const QString text =
                 QStringLiteral("cannot open log file \"%1\": %2").arg(m_options.logFile, *error);
             noteFailure(text);
             m_operator.writeLine(ProgramPrefix + text);
             return Failed;
         }
-        t.LogName = m_options.logFile;
     }
     for (const CliAction &action : std::as_const(m_options.actions)) {
         // A stop request, or a device gone, ends the job: the rest could not reach it.
@@ -165,11 +166,8 @@ int CliSession::finish()
             break;
         }
     }
-    t.printer().ClosePort();
-    t.flushLog();
     // A log write given up on leaves the log closed: the record asked for is incomplete.
-    const bool logLost = !m_options.logFile.isEmpty() && !t.Log.isOpen();
-    t.Log.close();
+    const bool logLost = !m_session.shutDown() && !m_options.logFile.isEmpty();
     if (m_out)
         std::fflush(m_out);
     if (m_signal != 0) {

@@ -40,6 +40,9 @@ public:
     ~CliSession();
 
     int run();
+    // Whether the network port of the job joins the list of those used before (it does by
+    // default); the sessions of a job on many ports leave the list alone.
+    void rememberNetworkPorts(bool on) { m_systemPorts.setRemembersNetworkPorts(on); }
     // After run().
     CliOutcome outcome() const;
 
@@ -56,7 +59,7 @@ private:
     int finish();
     // Keeps the first cause of failure.
     void noteFailure(const QString &cause);
-    void writeTranscript(const QString &text);
+    void writeTranscript(const QByteArray &text);
 
     bool m_portFailed = false;
     int m_signal = 0;

@@ -12,9 +12,9 @@ constexpr int DescriptorsPerPort = 4;
 // Descriptors kept for the process itself: standard streams, the signal pipe, the main
 // thread's event loop, the libraries' own.
 constexpr int ReservedDescriptors = 48;
-// Ports in flight by default at most: enough to wait out Auto Query's pause for hundreds
-// of printers at once, few enough to keep the job's memory small.
-constexpr int MostJobs = 512;
+// Ports in flight by default at most: enough to wait out Auto Query's pause for a thousand
+// printers at once, few enough to keep the job's memory small.
+constexpr int MostJobs = 1024;
 // A port's thread runs one session: a small stack is plenty.
 constexpr int StackBytes = 512 * 1024;
 

@@ -11,19 +11,12 @@ using Row = std::array<QString, 5>;
 
 QString kindName(PortKind kind)
 {
-    switch (kind) {
-    case PortKind::Serial:
-        return QStringLiteral("serial");
-    case PortKind::PrinterClass:
-        return QStringLiteral("printer-class");
-    case PortKind::Network:
-        return QStringLiteral("network");
-    case PortKind::Sim:
-        return QStringLiteral("virtual");
-    case PortKind::None:
-        break;
-    }
-    return {};
+    return QLatin1String(PortKinds::traits(kind).name);
+}
+
+QString offeredAs(PortKind kind)
+{
+    return QLatin1String(PortKinds::traits(kind).offeredAs);
 }
 
 Row rowOf(const ListedPort &port)
@@ -73,20 +66,20 @@ QString text(const QList<ListedPort> &ports, const QStringList &networkPorts, Fo
         QString text;
         for (const ListedPort &port : ports)
             text += port.entry() + QLatin1Char('\n');
-        text += QStringLiteral("SIM\tVirtual Corvane printer\n");
+        text += PortKinds::listEntry(PortKind::Sim, PortKinds::SimName) + QLatin1Char('\n');
         for (const QString &address : networkPorts)
-            text += address + QStringLiteral("\tNetwork printer, used before\n");
+            text += PortKinds::listEntry(PortKind::Network, address) + QLatin1Char('\n');
         return text;
     }
     QList<Row> rows{{QStringLiteral("PORT"), QStringLiteral("KIND"), QStringLiteral("WHAT IT IS"),
                      QStringLiteral("SERIAL NUMBER"), QStringLiteral("STABLE NAME")}};
     for (const ListedPort &port : ports)
         rows.append(rowOf(port));
-    rows.append({QStringLiteral("SIM"), kindName(PortKind::Sim),
-                 QStringLiteral("Virtual Corvane printer"), QString(), QString()});
+    rows.append({PortKinds::SimName, kindName(PortKind::Sim), offeredAs(PortKind::Sim), QString(),
+                 QString()});
     for (const QString &address : networkPorts)
-        rows.append({address, kindName(PortKind::Network),
-                     QStringLiteral("Network printer, used before"), QString(), QString()});
+        rows.append({address, kindName(PortKind::Network), offeredAs(PortKind::Network), QString(),
+                     QString()});
     return table(rows);
 }
 

@@ -34,6 +34,11 @@ int main(int argc, char *argv[])
     // A fleet of ports needs descriptors by the thousand; the soft limit is often far below
     // what the system grants.
     FleetLimits::raiseOpenFileLimit();
+    // Qt's own event dispatcher rather than GLib's: each port of a fleet runs in a thread with
+    // a dispatcher of its own, and this one costs less to make and to run. The tool needs
+    // nothing of GLib's main loop.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     // A reader that stops early (| head) ends the run quietly instead of killing it mid-send.
     std::signal(SIGPIPE, SIG_IGN);

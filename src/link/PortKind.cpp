@@ -16,11 +16,13 @@ namespace {
 
 constexpr std::array<PortKindTraits, 5> kindTable{{
     // Line settings of "None" and "SIM" are kept for the serial port chosen next.
-    {PortKind::None, "", true, true, BreakSupport::Ignored},
-    {PortKind::Sim, "", true, true, BreakSupport::Ignored},
-    {PortKind::Network, "network, raw TCP", false, false, BreakSupport::Ignored},
-    {PortKind::Serial, "", true, true, BreakSupport::Holds},
-    {PortKind::PrinterClass, "printer-class device, raw", false, false, BreakSupport::Refused},
+    {PortKind::None, "", true, true, BreakSupport::Ignored, "", ""},
+    {PortKind::Sim, "", true, true, BreakSupport::Ignored, "virtual", "Virtual Corvane printer"},
+    {PortKind::Network, "network, raw TCP", false, false, BreakSupport::Ignored, "network",
+     "Network printer, used before"},
+    {PortKind::Serial, "", true, true, BreakSupport::Holds, "serial", ""},
+    {PortKind::PrinterClass, "printer-class device, raw", false, false, BreakSupport::Refused,
+     "printer-class", ""},
 }};
 
 QString underRoot(const QString &root, const QString &path)
@@ -48,6 +50,11 @@ namespace PortKinds {
 const PortKindTraits &traits(PortKind kind)
 {
     return kindTable[size_t(kind)];
+}
+
+QString listEntry(PortKind kind, const QString &name)
+{
+    return name + QLatin1Char('\t') + QLatin1String(traits(kind).offeredAs);
 }
 
 QString portName(const QString &portText)
@@ -100,7 +107,7 @@ PortKind kindOf(const QString &portText, const QString &root)
     const QString name = portName(portText);
     if (name.isEmpty() || name == QLatin1String("None"))
         return PortKind::None;
-    if (name == QLatin1String("SIM"))
+    if (name == SimName)
         return PortKind::Sim;
     if (TcpAddress::parse(name))
         return PortKind::Network;

@@ -25,12 +25,22 @@ struct PortKindTraits
     bool lineSettings;
     bool flowControl;
     BreakSupport breaks;
+    // The kind in a port listing ("serial", "network", ...).
+    const char *name;
+    // What the port list says of a port of this kind that is no device; empty for devices,
+    // which describe themselves.
+    const char *offeredAs;
 };
 
 namespace PortKinds {
 
+// The port of the built-in virtual printer.
+inline constexpr QLatin1StringView SimName("SIM");
+
 const PortKindTraits &traits(PortKind kind);
 
+// A port list's entry for a port that is no device: its name, a tab, what it is.
+QString listEntry(PortKind kind, const QString &name);
 // The port name at the front of a port text: a short name ("ttyUSB0"), a full path, or a
 // list entry whose description follows after a tab or four blanks.
 QString portName(const QString &portText);

@@ -11,10 +11,6 @@
 
 #include <QSettings>
 
-namespace {
-const QLatin1String SimPort("SIM");
-}
-
 SystemPorts::SystemPorts(QString root)
     : m_root(std::move(root))
     , m_sim(std::make_unique<SimLine>())
@@ -33,7 +29,7 @@ std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
         return std::make_unique<SimBackend>(*m_sim);
     case PortKind::Network: {
         TcpAddress address = *TcpAddress::parse(device);
-        if (address.error.isEmpty())
+        if (address.error.isEmpty() && m_remembers)
             rememberNetworkPort(device);
         return std::make_unique<TcpBackend>(std::move(address));
     }
@@ -63,9 +59,9 @@ QStringList SystemPorts::ports()
     QStringList list;
     for (const ListedPort &port : PortLister(m_root).ports())
         list.append(port.entry());
-    list.append(SimPort + QLatin1String("\tVirtual Corvane printer"));
+    list.append(PortKinds::listEntry(PortKind::Sim, PortKinds::SimName));
     for (const QString &address : networkPorts())
-        list.append(address + QLatin1String("\tNetwork printer, used before"));
+        list.append(PortKinds::listEntry(PortKind::Network, address));
     return list;
 }
 

@@ -26,6 +26,10 @@ public:
     // each network port a program uses is added.
     static QStringList networkPorts();
     static void rememberNetworkPort(const QString &address);
+    // Whether the network ports this object opens are remembered (they are by default). A job
+    // on many ports remembers none: the list is the operator's, and each port would rewrite
+    // the store under its lock, one port at a time.
+    void setRemembersNetworkPorts(bool on) { m_remembers = on; }
 
     // The one virtual printer behind "SIM"; its state lasts as long as this object.
     VirtualPrinter &virtualPrinter();
@@ -38,4 +42,5 @@ private:
 
     QString m_root;
     std::unique_ptr<SimLine> m_sim;
+    bool m_remembers = true;
 };

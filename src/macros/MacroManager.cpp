@@ -30,7 +30,7 @@ void MacroManager::Form_Load()
     m_told.clear();
     m_terminal.discardPending();
     showMessageLine();
-    const bool extStore = m_terminal.HasExtStore;
+    const bool extStore = m_hasExtStore;
     changeControls([extStore](MacroControls &c) { c.extStoreEnabled = extStore; });
     Refresh_Status();
 }
@@ -150,8 +150,8 @@ void MacroManager::Clearext_Click()
         tell(QStringLiteral("Clear cancelled: nothing was sent."));
         return;
     }
-    m_terminal.writeHeld(MacroProtocol::macroCommand('f', QByteArrayLiteral("EXT")),
-                         Terminal::HeldWrite::Direct);
+    m_terminal.lease().writeHeld(MacroProtocol::macroCommand('f', QByteArrayLiteral("EXT")),
+                                 PortLease::HeldWrite::Direct);
     if (stopped())
         return;
     m_terminal.pacer().doEvents();
@@ -166,7 +166,8 @@ void MacroManager::Transfer_Click()
         tell(QStringLiteral("Transfer cancelled: nothing was sent."));
         return;
     }
-    m_terminal.writeHeld(MacroProtocol::macroCommand('t', {}), Terminal::HeldWrite::Direct);
+    m_terminal.lease().writeHeld(MacroProtocol::macroCommand('t', {}),
+                                 PortLease::HeldWrite::Direct);
     if (stopped())
         return;
     m_terminal.pacer().sleep(2000);
@@ -197,10 +198,10 @@ bool MacroManager::send(const QByteArray &bytes)
     Terminal &t = m_terminal;
     // Each command is news of its own: what the one before did is no longer shown.
     m_told.clear();
-    const bool sent = t.writeHeld(bytes, Terminal::HeldWrite::SendInfo);
+    const bool sent = t.lease().writeHeld(bytes, PortLease::HeldWrite::SendInfo);
     // Send_Info drops the bytes silently when the port is released or closed; the operator
     // is told here. A device that is gone has been asked about, and is named.
-    if (!t.PortOpen)
+    if (!t.lease().held())
         m_notSent = QStringLiteral("Not sent: Port > Settings released the port. "
                                    "Close this window and choose Macros > Program again.");
     else if (!sent && t.printer().deviceUnavailable())

@@ -43,6 +43,11 @@ public:
     // The operator's settings, pushed by the window without a notification back.
     MacroControls &input() { return m_controls; }
 
+    // What the product check found: the printer has the Extended Store. Read when the
+    // manager loads.
+    bool hasExtStore() const { return m_hasExtStore; }
+    void setHasExtStore(bool has) { m_hasExtStore = has; }
+
     // Loaded: open, between Form_Load and Form_Unload.
     bool isLoaded() const { return m_loaded; }
 
@@ -101,6 +106,7 @@ private:
     HelpDocuments &m_help;
     MacroControls m_controls;
     bool m_loaded = false;
+    bool m_hasExtStore = false;
     // What the printer is doing as far as the commands that reached it tell: a recording
     // whose end command was lost goes on in the printer.
     bool m_printerRecording = false;

@@ -15,17 +15,12 @@ MacroSession::MacroSession(Terminal &terminal, HelpDocuments &help)
 void MacroSession::DoMacros_Click()
 {
     Terminal &t = m_terminal;
-    POSPrinter &printer = t.printer();
-    // The idle timer must not close the port during the check, nor afterwards while macro
-    // mode holds it; the timer is not restarted.
-    t.PortIdle = false;
-    printer.OpenPort(t.Settings.IOPort, t.Settings.ModeString());
-    printer.SetFlowControl(t.Settings.Flow);
-    t.PortOpen = true;
+    PortLease &lease = t.lease();
+    lease.openForMacros();
     t.discardPending();
     QByteArray answer;
     for (;;) {
-        t.writeHeld(MacroProtocol::productQuery(), Terminal::HeldWrite::SendInfo);
+        lease.writeHeld(MacroProtocol::productQuery(), PortLease::HeldWrite::SendInfo);
         if (!t.operationCancelled()) {
             t.pacer().sleep(200);
             answer = t.Get_Answer();
@@ -33,25 +28,24 @@ void MacroSession::DoMacros_Click()
         // A device that went away is asked about once, not taken for a wrong product: OK
         // asks the reopened port again (the query changes nothing in the printer).
         if (t.operationCancelled() || !answer.isEmpty() || !t.printer().deviceUnavailable() ||
-            !t.askOutputAgain())
+            !lease.askOutputAgain())
             break;
     }
     if (t.operationCancelled()) {
-        printer.ClosePort();
-        t.PortOpen = false;
+        lease.closeHeld();
         return;
     }
-    t.HasExtStore = false;
+    m_manager.setHasExtStore(false);
     const QByteArray name = MacroProtocol::productName(answer);
     if (!MacroProtocol::isCompatible(name)) {
-        printer.ClosePort();
+        t.printer().ClosePort();
         t.op().message(
             QStringLiteral("This product or emulation is not compatable with Qlix Macros"));
         return;
     }
-    t.HasExtStore = MacroProtocol::hasExtendedStore(name);
+    m_manager.setHasExtStore(MacroProtocol::hasExtendedStore(name));
     // Set before the controls change, so that the window shows the port held by macro mode.
-    t.MacroMode = true;
+    lease.enterMacroMode();
     t.changeControls([](TerminalControls &c) { c.getrespEnabled = false; });
     m_manager.Show();
 }
@@ -59,11 +53,6 @@ void MacroSession::DoMacros_Click()
 void MacroSession::DoneMacro()
 {
     Terminal &t = m_terminal;
-    t.PortIdle = true;
-    if (t.PortOpen) {
-        t.printer().ClosePort();
-        t.PortOpen = false;
-    }
-    t.MacroMode = false;
+    t.lease().leaveMacroMode();
     t.changeControls([](TerminalControls &c) { c.getrespEnabled = true; });
 }

@@ -3,6 +3,7 @@
 #include "script/CommandToken.h"
 #include "script/ScriptRun.h"
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "script/ScriptValues.h"
 #include "terminal/CommandSender.h"
 #include "terminal/FileNames.h"
@@ -102,12 +103,10 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
     case ScriptCommand::Time:
         return inserted(ScriptValues::timeText(t.pacer().now().time(), QLocale::system()));
     case ScriptCommand::Counter:
-        return inserted(QByteArray::number(name == "A" ? t.CounterA : t.CounterB));
-    case ScriptCommand::ChangeCounter: {
-        qint16 &counter = name.at(0) == 'A' ? t.CounterA : t.CounterB;
-        changeCounter(counter, name.at(0), name.at(1), arg);
+        return inserted(QByteArray::number(m_runner.state().counter(name == "A" ? 'A' : 'B')));
+    case ScriptCommand::ChangeCounter:
+        changeCounter(name.at(0), name.at(1), arg);
         break;
-    }
     case ScriptCommand::Get1284:
         getResponse();
         break;
@@ -155,32 +154,34 @@ void ScriptCommands::getResponse()
     // Get Response always ends by closing the port; the rest of the script still has to
     // reach the printer.
     if (wasOpen && !t.printer().isOpen() && !t.operationCancelled())
-        t.preparePort();
+        t.lease().preparePort();
 }
 
 void ScriptCommands::pause(qint16 seconds)
 {
     Terminal &t = m_terminal;
-    t.PauseEnded = false;
+    ScriptState &state = m_runner.state();
+    state.beginPause();
     // Closing the pause window, or ending the operation, seen at an event pass, ends the
     // pause at once.
-    for (int left = seconds; left > 0 && !t.PauseEnded && !t.operationCancelled(); --left) {
-        Q_EMIT t.pauseShown(left);
+    for (int left = seconds; left > 0 && !state.pauseEnded() && !t.operationCancelled(); --left) {
+        state.showPause(left);
         t.pacer().doEvents();
-        if (t.PauseEnded || t.operationCancelled())
+        if (state.pauseEnded() || t.operationCancelled())
             break;
         t.pacer().sleep(1000);
     }
-    Q_EMIT t.pauseHidden();
+    state.hidePause();
 }
 
-void ScriptCommands::changeCounter(qint16 &counter, char name, char how, QByteArrayView argument)
+void ScriptCommands::changeCounter(char name, char how, QByteArrayView argument)
 {
     const auto value = ScriptValues::integerValue(argument);
     if (!value) {
         tell(outOfRange(QStringLiteral("Counter value ") + quoted(argument)));
         return;
     }
+    const qint16 counter = m_runner.state().counter(name);
     int result = *value;
     if (how == '+')
         result = counter + *value;
@@ -193,7 +194,7 @@ void ScriptCommands::changeCounter(qint16 &counter, char name, char how, QByteAr
                  .arg(result));
         return;
     }
-    counter = static_cast<qint16>(result);
+    m_runner.state().setCounter(name, static_cast<qint16>(result));
 }
 
 QByteArray ScriptCommands::inserted(const QByteArray &text)

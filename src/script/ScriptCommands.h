@@ -39,7 +39,7 @@ private:
     void graphic(const QString &path);
     void getResponse();
     void pause(qint16 seconds);
-    void changeCounter(qint16 &counter, char name, char how, QByteArrayView argument);
+    void changeCounter(char name, char how, QByteArrayView argument);
     // A text the command inserts, echoed first when the Transcript box is checked.
     QByteArray inserted(const QByteArray &text);
     // The number value of an argument; a message naming it when it is out of range.

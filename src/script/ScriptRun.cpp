@@ -9,8 +9,10 @@
 
 namespace {
 
-// Raw mode reads and emits the file in blocks of this size.
-constexpr qsizetype RawBlock = 1024;
+// Raw mode reads and emits the file in blocks of this size. A block is more than any packet
+// size, so each leaves in one write: a print file goes out in few large writes, and a stop
+// takes effect at the next block.
+constexpr qsizetype RawBlock = 64 * 1024;
 
 const QString &lineBreak()
 {
@@ -234,10 +236,10 @@ void ScriptRun::finish()
         sendPending();
     m_file->close();
     // Get Response stays disabled while macro mode holds the port.
-    const bool getresp = !t.MacroMode;
+    const bool getresp = !t.lease().macroMode();
     t.changeControls([getresp](TerminalControls &c) {
         c.sendCommandEnabled = true;
         c.getrespEnabled = getresp;
     });
-    Q_EMIT t.focusInteractive();
+    t.requestInteractiveFocus();
 }

@@ -2,6 +2,7 @@
 
 #include "script/ScriptFile.h"
 #include "script/ScriptRun.h"
+#include "script/ScriptState.h"
 #include "script/ScriptValues.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
@@ -13,6 +14,7 @@
 
 ScriptRunner::ScriptRunner(Terminal &terminal)
     : m_terminal(terminal)
+    , m_state(std::make_unique<ScriptState>())
 {
 }
 
@@ -27,7 +29,7 @@ void ScriptRunner::GetFileName_Click()
     if (const auto chosen = m_terminal.op().openFile(request))
         m_dialogFileName = *chosen;
     m_terminal.changeControls([this](TerminalControls &c) { c.fileName = m_dialogFileName; });
-    Q_EMIT m_terminal.focusInteractive();
+    m_terminal.requestInteractiveFocus();
 }
 
 void ScriptRunner::SendScript_Click()
@@ -39,7 +41,7 @@ void ScriptRunner::SendScript_Click()
     const QString name = t.controls().fileName;
     if (name.isEmpty()) {
         t.op().message(QStringLiteral("You must select a Script File."));
-        Q_EMIT t.focusScriptFile();
+        t.requestScriptFileFocus();
         return;
     }
     t.changeControls([&name](TerminalControls &c) {
@@ -49,12 +51,11 @@ void ScriptRunner::SendScript_Click()
     const std::unique_ptr<ScriptRun> run = startRun(name);
     if (!run)
         return;
-    if (!t.MacroMode)
-        t.preparePort();
+    if (!t.lease().macroMode())
+        t.lease().preparePort();
     t.Show_Info(QStringLiteral("\r\n"));
     execute(*run);
-    if (!t.MacroMode)
-        t.PortIdle = true;
+    t.lease().releasePort();
 }
 
 void ScriptRunner::LoopButton_Click()
@@ -62,11 +63,11 @@ void ScriptRunner::LoopButton_Click()
     Terminal &t = m_terminal;
     if (t.commands().sending())
         return;
-    t.LoopActive = true;
+    m_state->beginLoop();
     // Break ends the cycle on any port; afterwards it is what the port allows again.
     const bool breakWas = t.controls().breakEnabled;
     t.changeControls([](TerminalControls &c) { c.breakEnabled = true; });
-    while (t.LoopActive && !t.operationCancelled()) {
+    while (m_state->loopActive() && !t.operationCancelled()) {
         t.commands().SendCommand_Click();
         if (t.operationCancelled())
             break;
@@ -76,7 +77,7 @@ void ScriptRunner::LoopButton_Click()
             break;
         t.responses().Getresp_Click();
     }
-    t.LoopActive = false;
+    m_state->endLoop();
     t.changeControls([breakWas](TerminalControls &c) { c.breakEnabled = breakWas; });
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 
 class ScriptRun;
+class ScriptState;
 class Terminal;
 
 // Runs demonstration scripts and print files, and the Loop button's repeat cycle.
@@ -31,6 +32,9 @@ public:
     // The runs under way, outermost first, as canonical paths.
     const QStringList &chain() const { return m_chain; }
 
+    // The counters, the running pause and the Loop cycle.
+    ScriptState &state() { return *m_state; }
+
     // Runs nested deeper than this are refused.
     static constexpr int MaxDepth = 32;
 
@@ -41,6 +45,7 @@ private:
     void execute(ScriptRun &run);
 
     Terminal &m_terminal;
+    std::unique_ptr<ScriptState> m_state;
     QStringList m_chain;
     int m_unreadable = 0;
     // The file dialog keeps the name it last returned and returns it again on a cancel.

@@ -3,15 +3,15 @@
 #include "about/HelpDocuments.h"
 #include "macros/MacroSession.h"
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "terminal/CommandSender.h"
-#include "terminal/LogControl.h"
 #include "terminal/Operator.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/Terminal.h"
 
 Session::Session(Terminal &terminal)
     : m_terminal(terminal)
-    , m_help(std::make_unique<HelpDocuments>(terminal))
+    , m_help(std::make_unique<HelpDocuments>())
     , m_scripts(std::make_unique<ScriptRunner>(terminal))
     , m_macros(std::make_unique<MacroSession>(terminal, *m_help))
 {
@@ -31,7 +31,7 @@ template<typename Operation> bool Session::run(Operation operation, Kind kind)
     if (m_terminal.stopRequested())
         m_terminal.Show_Info(stoppedText());
     // The program now waits for the operator: the log holds everything shown.
-    m_terminal.writeBufferedLog();
+    m_terminal.log().writeBufferedLog();
     m_busy = false;
     m_running = Kind::Other;
     Q_EMIT busyChanged(false);
@@ -40,7 +40,7 @@ template<typename Operation> bool Session::run(Operation operation, Kind kind)
 
 bool Session::breakAccepted() const
 {
-    return !m_busy || m_terminal.LoopActive || m_terminal.reading();
+    return !m_busy || m_scripts->state().loopActive() || m_terminal.reading();
 }
 
 bool Session::stoppable() const
@@ -104,11 +104,15 @@ bool Session::LoopButton_Click()
 bool Session::DoBreak_Click()
 {
     // Inside Loop, Break runs within the Loop's operation and ends its cycle.
-    if (m_busy && m_terminal.LoopActive) {
+    if (m_busy && m_scripts->state().loopActive()) {
+        m_scripts->state().endLoop();
         m_terminal.DoBreak_Click();
         return true;
     }
-    return run([this] { m_terminal.DoBreak_Click(); });
+    return run([this] {
+        m_scripts->state().endLoop();
+        m_terminal.DoBreak_Click();
+    });
 }
 
 bool Session::DoMacros_Click()
@@ -134,10 +138,9 @@ bool Session::MSettings_Click()
     if (m_busy)
         return false;
     Terminal &t = m_terminal;
-    if (t.PortOpen) {
+    if (t.lease().held()) {
         t.op().message(QStringLiteral("Closing Communication Port"));
-        t.printer().ClosePort();
-        t.PortOpen = false;
+        t.lease().closeHeld();
     }
     t.printer().forgetLostPort();
     return true;
@@ -146,15 +149,25 @@ bool Session::MSettings_Click()
 void Session::Indata_KeyPress(quint8 KeyAscii)
 {
     m_terminal.commands().Indata_KeyPress(KeyAscii);
-    m_terminal.writeBufferedLog();
+    m_terminal.log().writeBufferedLog();
 }
 
 void Session::MOpenLog_Click()
 {
-    m_terminal.logControl().MOpenLog_Click();
+    m_terminal.log().MOpenLog_Click();
 }
 
 void Session::MCloseLog_Click()
 {
-    m_terminal.logControl().MCloseLog_Click();
+    m_terminal.log().MCloseLog_Click();
+}
+
+bool Session::shutDown()
+{
+    m_terminal.printer().ClosePort();
+    m_terminal.log().flushLog();
+    if (!m_terminal.log().isOpen())
+        return false;
+    MCloseLog_Click();
+    return true;
 }

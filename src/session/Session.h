@@ -71,6 +71,11 @@ public:
     void MOpenLog_Click();
     void MCloseLog_Click();
 
+    // The end of the program, in the window and the command-line tool alike: the port
+    // closes, and the log gets what the pane showed and closes. False when no log was open
+    // by then (none was, or a write given up on closed it).
+    bool shutDown();
+
 Q_SIGNALS:
     // An operation has started (true) or ended (false).
     void busyChanged(bool busy);

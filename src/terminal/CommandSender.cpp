@@ -39,8 +39,8 @@ void CommandSender::SendCommand_Click()
     {
         const FlagScope busy(m_sending);
         m_outBuf.clear();
-        if (!t.MacroMode)
-            t.preparePort();
+        if (!t.lease().macroMode())
+            t.lease().preparePort();
         const QString line = t.input().commandLine;
         if (!line.isEmpty()) {
             t.changeControls([&line](TerminalControls &c) {
@@ -73,12 +73,12 @@ void CommandSender::SendCommand_Click()
     if (t.input().autoQuery && !t.operationCancelled()) {
         t.pacer().sleep(100);
         // The answer is read on a fresh open, except on the port macro mode holds.
-        if (!t.MacroMode)
+        if (!t.lease().macroMode())
             t.printer().ClosePortBeforeAnswer();
         t.responses().Getresp_Click();
     }
-    Q_EMIT t.focusInteractive();
-    t.releasePort();
+    t.requestInteractiveFocus();
+    t.lease().releasePort();
 }
 
 QByteArray CommandSender::Send_Data(const QByteArray &bytes)
@@ -126,7 +126,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
         }
         if ((!lastFailed && n == 0) || t.operationCancelled())
             break;
-        if (!t.askOutputAgain())
+        if (!t.lease().askOutputAgain())
             break;
     }
     if (n == 0)
@@ -138,8 +138,8 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
 void CommandSender::Indata_KeyPress(quint8 KeyAscii)
 {
     Terminal &t = m_terminal;
-    if (!t.MacroMode)
-        t.preparePort();
+    if (!t.lease().macroMode())
+        t.lease().preparePort();
     POSPrinter &printer = t.printer();
     printer.WriteData(QByteArray(1, static_cast<char>(KeyAscii)), 1);
     t.Show_Info(sentByteEcho(KeyAscii));
@@ -149,7 +149,7 @@ void CommandSender::Indata_KeyPress(quint8 KeyAscii)
     } else if (KeyAscii == '\r') {
         t.Show_Info(QStringLiteral("[LF]") + lineBreak);
         printer.WriteData(QByteArray(1, '\n'), 1);
-        Q_EMIT t.interactiveCleared();
+        t.clearInteractive();
     }
-    t.releasePort();
+    t.lease().releasePort();
 }

@@ -26,7 +26,8 @@ QString renderByte(quint8 byte, DisplayMode mode)
     return QString(QChar(byte));
 }
 
-// Every rendering made once: a long answer then costs no allocation per byte.
+// Every rendering made once, as the Latin-1 bytes of its text (all of them are ASCII): a
+// long answer then costs no allocation per byte.
 struct RenderTable
 {
     RenderTable()
@@ -34,9 +35,9 @@ struct RenderTable
         const DisplayMode modes[] = {DisplayMode::Hex, DisplayMode::Dec, DisplayMode::Normal};
         for (int m = 0; m < 3; ++m)
             for (int b = 0; b < 256; ++b)
-                texts[m][b] = renderByte(quint8(b), modes[m]);
+                texts[m][b] = renderByte(quint8(b), modes[m]).toLatin1();
     }
-    QString texts[3][256];
+    QByteArray texts[3][256];
 };
 
 const RenderTable &renderTable()
@@ -50,22 +51,49 @@ int modeIndex(DisplayMode mode)
     return mode == DisplayMode::Hex ? 0 : mode == DisplayMode::Dec ? 1 : 2;
 }
 
+// In Normal mode the bytes from space to 127 show as themselves.
+bool showsAsItself(char byte)
+{
+    const auto u = static_cast<quint8>(byte);
+    return u >= 32 && u <= 127;
+}
+
 } // namespace
 
 QString receivedByteText(quint8 byte, DisplayMode mode)
 {
-    return renderTable().texts[modeIndex(mode)][byte];
+    return QString::fromLatin1(renderTable().texts[modeIndex(mode)][byte]);
+}
+
+QByteArray receivedLatin1(QByteArrayView bytes, DisplayMode mode)
+{
+    const QByteArray *texts = renderTable().texts[modeIndex(mode)];
+    QByteArray text;
+    if (mode != DisplayMode::Normal) {
+        // Hex and Dec take at most five characters a byte.
+        text.reserve(bytes.size() * 5);
+        for (const char byte : bytes)
+            text += texts[static_cast<quint8>(byte)];
+        return text;
+    }
+    // Printable runs, the bulk of most answers, are copied whole.
+    text.reserve(bytes.size() + 16);
+    const char *const end = bytes.data() + bytes.size();
+    for (const char *p = bytes.data(); p < end;) {
+        const char *run = p;
+        while (p < end && showsAsItself(*p))
+            ++p;
+        if (p > run)
+            text.append(run, p - run);
+        if (p < end)
+            text += texts[static_cast<quint8>(*p++)];
+    }
+    return text;
 }
 
 QString receivedText(QByteArrayView bytes, DisplayMode mode)
 {
-    const QString *texts = renderTable().texts[modeIndex(mode)];
-    QString text;
-    // Hex and Dec take at most five characters a byte, Normal at most five ("[ESC]").
-    text.reserve(bytes.size() * 5);
-    for (const char byte : bytes)
-        text += texts[static_cast<quint8>(byte)];
-    return text;
+    return QString::fromLatin1(receivedLatin1(bytes, mode));
 }
 
 QString statusMessage(QByteArrayView answer)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -12,6 +13,9 @@ enum class DisplayMode;
 QString receivedByteText(quint8 byte, DisplayMode mode);
 // A run of received bytes in a display mode: the texts of its bytes joined.
 QString receivedText(QByteArrayView bytes, DisplayMode mode);
+// The same text as Latin-1 bytes, one byte a character, as the log and standard output take
+// it.
+QByteArray receivedLatin1(QByteArrayView bytes, DisplayMode mode);
 
 // The message for a status answer (ACK or NAK, then an item code), judged on the first two
 // bytes only; empty when they are not one.

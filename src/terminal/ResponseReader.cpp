@@ -11,15 +11,15 @@ void ResponseReader::Getresp_Click()
     // Only the first two bytes decide the status message, so only they are kept.
     QByteArray answerStart;
     // Macro mode holds its port open across the read: the printer may be recording.
-    const bool held = t.MacroMode;
+    const bool held = t.lease().macroMode();
     if (!held)
-        t.preparePort();
+        t.lease().preparePort();
     const bool wasOpen = printer.isOpen();
     // A slow printer gets a second for its first byte. After that each pass takes whatever
     // the port holds, waiting at most 10 ms for it: a quiet 10 ms ends the answer. Reading
     // and showing by chunk keeps the transcript and the log exactly as byte by byte would,
     // at one pane update and one log write per chunk.
-    t.writeBufferedLog();
+    t.log().writeBufferedLog();
     printer.SetTimeouts(1000, 0);
     QByteArray chunk = printer.ReadData(ChunkBytes);
     printer.SetTimeouts(10, 0);
@@ -28,14 +28,14 @@ void ResponseReader::Getresp_Click()
         ++m_unanswered;
         t.Show_Info(QStringLiteral("\r\n** No Responce**\r\n"));
         if (wasOpen && printer.portLost())
-            t.reportAnswerCut();
+            t.lease().reportAnswerCut();
     } else {
         t.Show_Info(QStringLiteral("\r\n"));
         while (!chunk.isEmpty() && !t.readingStopped()) {
             if (answerStart.size() < 2)
                 answerStart += chunk.left(2 - answerStart.size());
             // The mode is read for every chunk: the operator may switch it mid-answer.
-            t.Show_Info(receivedText(chunk, t.input().displayMode));
+            t.showLatin1(receivedLatin1(chunk, t.input().displayMode));
             t.pacer().doEvents();
             // Escape, Break or a close may have come during the event pass.
             if (t.readingStopped())
@@ -45,7 +45,7 @@ void ResponseReader::Getresp_Click()
                 t.setReading(true);
         }
         if (wasOpen && printer.portLost())
-            t.reportAnswerCut();
+            t.lease().reportAnswerCut();
         const QString message = statusMessage(answerStart);
         if (!message.isEmpty()) {
             m_lastStatus = message;
@@ -56,8 +56,8 @@ void ResponseReader::Getresp_Click()
     }
     if (t.reading())
         t.setReading(false);
-    Q_EMIT t.focusInteractive();
+    t.requestInteractiveFocus();
     if (!held)
         printer.ClosePort();
-    t.releasePort();
+    t.lease().releasePort();
 }

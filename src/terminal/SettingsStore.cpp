@@ -103,9 +103,9 @@ QPointF SettingsStore::load(Terminal &terminal)
                            readNumber(store, QStringLiteral("MainTop"), 100));
     PortSettings settings;
     readLineSettings(store, settings);
-    terminal.Settings = settings;
-    terminal.AutoReconnect =
-        store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0");
+    terminal.lease().setSettings(settings);
+    terminal.lease().setAutoReconnect(
+        store.value(QStringLiteral("AutoReconnect")).toString().trimmed() != QLatin1String("0"));
     terminal.input().commandHistory = readHistory(store, "Commands");
     terminal.input().scriptHistory = readHistory(store, "Scripts");
     return position;
@@ -117,13 +117,13 @@ std::optional<QString> SettingsStore::save(const Terminal &terminal, QPointF pos
     store.beginGroup(QStringLiteral("Settings"));
     store.setValue(QStringLiteral("MainLeft"), QString::number(positionTwips.x()));
     store.setValue(QStringLiteral("MainTop"), QString::number(positionTwips.y()));
-    const PortSettings &s = terminal.Settings;
+    const PortSettings &s = terminal.lease().settings();
     store.setValue(QStringLiteral("IOPort"), s.IOPort);
     for (const auto &[key, setting] : lineKeys)
         store.setValue(QLatin1String(key), s.text(setting));
     store.setValue(QStringLiteral("Flow"), s.text(Line::Setting::Flow));
     // Only the choice that differs from the default is stored.
-    if (terminal.AutoReconnect)
+    if (terminal.lease().autoReconnect())
         store.remove(QStringLiteral("AutoReconnect"));
     else
         store.setValue(QStringLiteral("AutoReconnect"), QStringLiteral("0"));

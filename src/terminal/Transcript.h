@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 // The text of the transcript pane: appends at the end and, once it passes 20000
@@ -11,6 +12,8 @@ public:
     static constexpr qsizetype Kept = 2000;
 
     void append(const QString &text);
+    // The same for a text given as Latin-1 bytes, one byte a character.
+    void appendLatin1(QByteArrayView text);
     void clear();
     const QString &text() const { return m_text; }
     // Counts trims, so that a view can tell a plain append from a replaced text.

@@ -321,7 +321,7 @@ void tst_About::everyHelpDocumentIsWritten()
     Recorder recorder;
     TestTerminal t;
     t.session.help().setOpener(&recorder);
-    t.terminal.StartDir = QStringLiteral(TEST_DATA_DIR "/../../docs");
+    t.session.help().setStartDir(QStringLiteral(TEST_DATA_DIR "/../../docs"));
     t.session.help().Operation_Click();
     t.session.help().CVCommands_Click();
     t.session.help().PGMGuide_Click();
@@ -369,7 +369,7 @@ void tst_About::withoutALauncherTheProgramShowsTheDocument()
             failed();
     });
     TestTerminal t;
-    t.terminal.StartDir = dir.path();
+    t.session.help().setStartDir(dir.path());
     t.session.help().setOpener(&opener);
     t.session.help().Operation_Click();
 

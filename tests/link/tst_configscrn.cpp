@@ -128,7 +128,7 @@ void tst_ConfigScrn::listShowsThePortsWithTabsReplaced()
     QFETCH(QStringList, entries);
     Window w;
     w.t.ports.portList = ports;
-    w.t.terminal.Settings.IOPort = QStringLiteral("/dev/pts/4");
+    w.t.terminal.lease().choosePort(QStringLiteral("/dev/pts/4"));
     ConfigScrn *dialog = w.openSettings();
     QVERIFY(dialog && dialog->isVisible());
     QCOMPARE(items(avalPorts(dialog)), entries);
@@ -144,13 +144,13 @@ void tst_ConfigScrn::choosingAnEntryTakesItsNameAndOkTheWholeText()
     QComboBox *box = avalPorts(dialog);
     chooseEntry(box, 0);
     QCOMPARE(box->currentText(), QStringLiteral("COM1    Communications Port"));
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("COM1"));
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("COM1"));
     chooseEntry(box, 1);
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("COM2"));
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("COM2"));
     // Not shown until OK.
     QCOMPARE(w.curPort(), QStringLiteral("None"));
     click(dialog, "OKButton");
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("COM2    Communications Port"));
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("COM2    Communications Port"));
     QCOMPARE(w.curPort(), QStringLiteral("COM2    Communications Port 19200"));
     QVERIFY(w.breakEnabled());
     QVERIFY(deleted(dialog));
@@ -179,21 +179,21 @@ void tst_ConfigScrn::aListClickTakesThePortName()
     w.t.ports.portList = {entry};
     ConfigScrn *dialog = w.openSettings();
     chooseEntry(avalPorts(dialog), 0);
-    QCOMPARE(w.t.terminal.Settings.IOPort, port);
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, port);
 }
 
 void tst_ConfigScrn::choosingTheEmptyEntryThenOkShowsAnEmptyPort()
 {
     Window w;
     w.t.ports.portList = {QStringLiteral("COM1"), QStringLiteral("COM2")};
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
     w.t.terminal.DispPort();
     QVERIFY(w.breakEnabled());
     ConfigScrn *dialog = w.openSettings();
     chooseEntry(avalPorts(dialog), 2);
-    QCOMPARE(w.t.terminal.Settings.IOPort, QString());
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QString());
     click(dialog, "OKButton");
-    QCOMPARE(w.t.terminal.Settings.IOPort, QString());
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QString());
     QCOMPARE(w.curPort(), QString());
     QVERIFY(!w.breakEnabled());
 }
@@ -226,12 +226,12 @@ void tst_ConfigScrn::aTypedNameIsTakenByOk()
     edit->clear();
     QTest::keyClicks(edit, name);
     // Typing alone changes nothing.
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("None"));
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("None"));
     if (enterKey)
         QTest::keyClick(edit, Qt::Key_Return);
     else
         click(dialog, "OKButton");
-    QCOMPARE(w.t.terminal.Settings.IOPort, name);
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, name);
     QCOMPARE(w.curPort(), shown);
     QCOMPARE(w.breakEnabled(), breakEnabled);
     QVERIFY(deleted(dialog));
@@ -257,7 +257,7 @@ void tst_ConfigScrn::buttonsShowTheCurrentSettings()
     QFETCH(QStringList, settings);
     QFETCH(QStringList, selected);
     Window w;
-    PortSettings &s = w.t.terminal.Settings;
+    PortSettings &s = w.t.terminal.lease().editedSettings();
     using Line::Setting;
     const Setting order[] = {Setting::BaudRate, Setting::Parity, Setting::Bits,
                              Setting::StopBits, Setting::Flow};
@@ -279,9 +279,9 @@ void tst_ConfigScrn::buttonsShowTheCurrentSettings()
 void tst_ConfigScrn::everyButtonWritesItsValueAtOnce()
 {
     Window w;
-    w.t.terminal.Settings.BaudRate = 1200;
+    w.t.terminal.lease().editedSettings().BaudRate = 1200;
     ConfigScrn *dialog = w.openSettings();
-    const PortSettings &s = w.t.terminal.Settings;
+    const PortSettings &s = w.t.terminal.lease().settings();
     enum Field { Rate, Parity, Bits, Stop, Flow };
     const auto values = [&s] {
         using Line::Setting;
@@ -351,11 +351,11 @@ void tst_ConfigScrn::cancelKeepsWhatClicksSet()
     else
         dialog->close();
     QVERIFY(deleted(dialog));
-    QCOMPARE(w.t.terminal.Settings.Parity, Line::Parity::Even);
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("COM1"));
+    QCOMPARE(w.t.terminal.lease().settings().Parity, Line::Parity::Even);
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("COM1"));
     // Not shown again until the next DispPort.
     QCOMPARE(w.curPort(), QStringLiteral("None"));
-    QVERIFY(w.t.terminal.Settings.ModeString().contains(QLatin1String("parity=E")));
+    QVERIFY(w.t.terminal.lease().settings().ModeString().contains(QLatin1String("parity=E")));
 }
 
 void tst_ConfigScrn::tabGoesInReadingOrderFromThePortBox()
@@ -398,10 +398,10 @@ void tst_ConfigScrn::captionsFitTheirControls()
 void tst_ConfigScrn::openingWhileMacroModeHoldsThePortClosesIt()
 {
     Window w;
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
-    w.t.terminal.preparePort();
-    w.t.terminal.PortOpen = true;
-    w.t.terminal.MacroMode = true;
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
+    w.t.terminal.lease().preparePort();
+    w.t.terminal.lease().hold();
+    w.t.terminal.lease().enterMacroMode();
     QVERIFY(w.t.line().open);
     QPointer<ConfigScrn> dialog;
     w.t.op.onMessage = [&](const TestOperator::Shown &) {
@@ -415,10 +415,10 @@ void tst_ConfigScrn::openingWhileMacroModeHoldsThePortClosesIt()
     QCOMPARE(w.t.op.shown.first().buttons, Operator::Buttons::Ok);
     QVERIFY(w.t.op.shown.first().title.isEmpty());
     QVERIFY(!w.t.line().open);
-    QVERIFY(!w.t.terminal.PortOpen);
-    QVERIFY(w.t.terminal.MacroMode);
+    QVERIFY(!w.t.terminal.lease().held());
+    QVERIFY(w.t.terminal.lease().macroMode());
     // Macro commands are dropped from now on.
-    w.t.terminal.Send_Info(QByteArray("\x1b@"), 2);
+    w.t.terminal.lease().Send_Info(QByteArray("\x1b@"), 2);
     QVERIFY(w.t.line().received.isEmpty());
 
     // Opening it with no port held says nothing.
@@ -460,7 +460,7 @@ void tst_ConfigScrn::groupsAPortKindLacksAreGreyed()
     QFETCH(QString, port);
     QFETCH(bool, lineSettings);
     Window w;
-    w.t.terminal.Settings.IOPort = port;
+    w.t.terminal.lease().choosePort(port);
     ConfigScrn *dialog = w.openSettings();
     const QStringList frames{"Frame1", "Frame2", "Frame3", "Frame4", "Frame5"};
     const auto enabledFrames = [dialog, &frames] {
@@ -477,7 +477,7 @@ void tst_ConfigScrn::groupsAPortKindLacksAreGreyed()
     edit->clear();
     QTest::keyClicks(edit, lineSettings ? QStringLiteral("/dev/null") : QStringLiteral("ttyS0"));
     QCOMPARE(enabledFrames(), lineSettings ? QStringList() : frames);
-    QCOMPARE(w.t.terminal.Settings.BaudRate, 19200);
+    QCOMPARE(w.t.terminal.lease().settings().BaudRate, 19200);
 }
 
 void tst_ConfigScrn::theListFollowsDevicesComingAndGoing()
@@ -502,7 +502,7 @@ void tst_ConfigScrn::theListFollowsDevicesComingAndGoing()
                                       "/dev/usb/lp0    printer-class: Acme RP-80", ""}));
     // What the operator typed stays, and typing is no choice.
     QCOMPARE(box->currentText(), QStringLiteral("typed"));
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("None"));
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("None"));
     w.t.ports.portList = {};
     devicesChanged();
     QCOMPARE(items(box), QStringList{QString()});
@@ -531,11 +531,11 @@ void tst_ConfigScrn::aRawDeviceShowsItsKindInPlaceOfLineSettings()
     QFETCH(QString, line);
     QFETCH(bool, breakEnabled);
     Window w;
-    w.t.terminal.Settings.IOPort = port;
+    w.t.terminal.lease().choosePort(port);
     w.t.terminal.DispPort();
     QCOMPARE(w.curPort(), curPort);
     QCOMPARE(w.breakEnabled(), breakEnabled);
-    QCOMPARE(w.t.terminal.statusLine(),
+    QCOMPARE(w.t.terminal.lease().statusLine(),
              QStringLiteral("Port: %1    Line: %2    State: closed").arg(port, line));
 }
 

@@ -19,6 +19,7 @@ class tst_PortLister : public QObject
 private Q_SLOTS:
     void listsWhatEachPortIs();
     void theDialogListEndsWithTheVirtualAndNetworkPrinters();
+    void portsThatRememberNothingLeaveTheUsedListAlone();
     void anIdentityFindsTheDeviceOnItsPath_data();
     void anIdentityFindsTheDeviceOnItsPath();
     void aPortTextCarriesItsIdentity_data();
@@ -69,6 +70,17 @@ void tst_PortLister::theDialogListEndsWithTheVirtualAndNetworkPrinters()
     QString port = QStringLiteral("tcp://10.0.0.8");
     ports.create(port);
     QCOMPARE(SystemPorts::networkPorts().constFirst(), port);
+}
+
+void tst_PortLister::portsThatRememberNothingLeaveTheUsedListAlone()
+{
+    const QString used = QStringLiteral("tcp://10.0.0.9");
+    SystemPorts::rememberNetworkPort(used);
+    SystemPorts ports(Root);
+    ports.setRemembersNetworkPorts(false);
+    QVERIFY(ports.create(QStringLiteral("tcp://10.0.0.10")));
+    QCOMPARE(SystemPorts::networkPorts().constFirst(), used);
+    QVERIFY(!SystemPorts::networkPorts().contains(QStringLiteral("tcp://10.0.0.10")));
 }
 
 void tst_PortLister::anIdentityFindsTheDeviceOnItsPath_data()

@@ -40,7 +40,7 @@ struct MacroPrinter
     MacroPrinter(const QByteArray &model = "CV4700")
         : answers(model)
     {
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         answers.playOn(t.line());
     }
 
@@ -163,7 +163,7 @@ void tst_MacroManager::loadingResetsTheBoxesAndShowsTheListing()
     m.input().prtQuery = true;
     m.input().macroName = QStringLiteral("Logo");
     p.t.session.macroOperation(&MacroManager::OKButton_Click);
-    QVERIFY(!p.t.terminal.MacroMode);
+    QVERIFY(!p.t.terminal.lease().macroMode());
 
     // Loaded again: Silent Record set, Print Query clear, the name back to its first text;
     // a listing of two characters or fewer leaves the box empty.
@@ -240,8 +240,8 @@ void tst_MacroManager::closingDuringARecordingEndsItFirst()
     QCOMPARE(m.controls().recordCaption, QStringLiteral("Record"));
     QVERIFY(!m.isLoaded());
     QCOMPARE(unloaded.count(), 1);
-    QVERIFY(!p.t.terminal.MacroMode);
-    QVERIFY(!p.t.terminal.PortOpen);
+    QVERIFY(!p.t.terminal.lease().macroMode());
+    QVERIFY(!p.t.terminal.lease().held());
 
     // Closing again (a second click on the close box) does not end macro mode twice.
     p.t.session.macroOperation(&MacroManager::Form_Unload);
@@ -305,7 +305,7 @@ void tst_MacroManager::helpOpensTheMacroDocument()
     } recorder;
     MacroPrinter p;
     p.t.session.help().setOpener(&recorder);
-    p.t.terminal.StartDir = QStringLiteral("/srv/printers");
+    p.t.session.help().setStartDir(QStringLiteral("/srv/printers"));
     QVERIFY(p.enter());
     p.t.session.macroOperation(&MacroManager::Helpme_Click);
     QCOMPARE(recorder.paths, QStringList{QStringLiteral("/srv/printers/CVMacro.htm")});
@@ -496,7 +496,7 @@ void tst_MacroManager::aDeviceGoneAsksOnceForTheWholeOperation()
         QCOMPARE(p.t.pacer.sleeps.size(), sleepsAtQuestion);
         QCOMPARE(loaded, action != Program);
         if (action == Program)
-            QVERIFY(!p.t.terminal.MacroMode && !p.t.terminal.PortOpen);
+            QVERIFY(!p.t.terminal.lease().macroMode() && !p.t.terminal.lease().held());
         else if (action != Clear && action != Transfer && goneAfter == 0)
             QVERIFY2(p.manager().controls().messageLine.contains(
                          QStringLiteral("Not sent: Port COM1: refused by the test")),

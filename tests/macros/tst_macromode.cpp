@@ -30,7 +30,7 @@ const QString Refused =
 // The printer answers the product query with whatever `answer` holds at that moment.
 void answerProductQuery(TestTerminal &t, const QByteArray &answer)
 {
-    t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    t.terminal.lease().choosePort(QStringLiteral("COM1"));
     t.line().onWrite = [&t, answer](const QByteArray &bytes) {
         if (bytes == QByteArray("\x05\x15", 2))
             t.line().pending += answer;
@@ -86,22 +86,22 @@ void tst_MacroMode::productCheckDecidesTheMode()
     QFETCH(bool, entered);
     QFETCH(bool, extStore);
     TestTerminal t;
-    t.terminal.HasExtStore = true; // left over from an earlier check
+    t.session.macros().manager().setHasExtStore(true); // left over from an earlier check
     answerProductQuery(t, answer);
     QSignalSpy loaded(&t.session.macros().manager(), &MacroManager::loaded);
 
     t.session.DoMacros_Click();
 
-    QCOMPARE(t.terminal.MacroMode, entered);
-    QCOMPARE(t.terminal.HasExtStore, extStore);
+    QCOMPARE(t.terminal.lease().macroMode(), entered);
+    QCOMPARE(t.session.macros().manager().hasExtStore(), extStore);
     QCOMPARE(t.session.macros().manager().isLoaded(), entered);
     QCOMPARE(loaded.count(), entered ? 1 : 0);
     QCOMPARE(t.session.macros().manager().controls().extStoreEnabled, extStore);
     QCOMPARE(t.terminal.controls().getrespEnabled, !entered);
     QCOMPARE(t.op.texts(), entered ? QStringList() : QStringList{Refused});
     QCOMPARE(t.line().open, entered);
-    QVERIFY(t.terminal.PortOpen);
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(t.terminal.lease().held());
+    QVERIFY(!t.terminal.lease().idle());
 }
 
 void tst_MacroMode::entryDiscardsStaleInputBeforeTheQuery()
@@ -111,12 +111,12 @@ void tst_MacroMode::entryDiscardsStaleInputBeforeTheQuery()
     // Left on the line from before; read together with the answer it would name another
     // product and refuse the check.
     t.line().pending = "ID CMD:XXXXXX FW0.01\r";
-    t.terminal.PortIdle = true;
+    t.terminal.lease().markIdle();
     recordSleepsAmongCalls(t);
 
     t.session.DoMacros_Click();
 
-    QVERIFY(t.terminal.MacroMode);
+    QVERIFY(t.terminal.lease().macroMode());
     const QStringList calls = compacted(t.line().calls);
     QStringList expected{QStringLiteral("open baud=19200 parity=N data=8 stop=1"),
                          QStringLiteral("flow 2")};
@@ -140,8 +140,8 @@ void tst_MacroMode::refusedCheckClosesThePortButLeavesPortOpenSet()
 
     QVERIFY(!t.line().open);
     QCOMPARE(t.line().closes, 1);
-    QVERIFY(t.terminal.PortOpen);
-    QVERIFY(!t.terminal.MacroMode);
+    QVERIFY(t.terminal.lease().held());
+    QVERIFY(!t.terminal.lease().macroMode());
     QCOMPARE(t.op.shown.size(), 1);
     QCOMPARE(t.op.shown.at(0).buttons, Operator::Buttons::Ok);
     QVERIFY(t.op.shown.at(0).title.isEmpty());
@@ -157,7 +157,7 @@ void tst_MacroMode::programAgainWhileTheManagerIsOpen()
 {
     TestTerminal t;
     QByteArray answer = "ID CMD:CV4700 FW1.07\r";
-    t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    t.terminal.lease().choosePort(QStringLiteral("COM1"));
     t.line().onWrite = [&t, &answer](const QByteArray &bytes) {
         if (bytes == QByteArray("\x05\x15", 2))
             t.line().pending += answer;
@@ -176,14 +176,14 @@ void tst_MacroMode::programAgainWhileTheManagerIsOpen()
     QCOMPARE(raised.count(), 1);
     QVERIFY(!manager.controls().silent);
     QVERIFY(manager.controls().extStoreEnabled);
-    QVERIFY(!t.terminal.HasExtStore);
+    QVERIFY(!t.session.macros().manager().hasExtStore());
 
     // A refusal closes the port while the manager stays open in macro mode.
     answer.clear();
     t.session.DoMacros_Click();
     QCOMPARE(t.op.texts(), QStringList{Refused});
     QVERIFY(!t.line().open);
-    QVERIFY(t.terminal.MacroMode);
+    QVERIFY(t.terminal.lease().macroMode());
     QVERIFY(manager.isLoaded());
 }
 
@@ -192,7 +192,7 @@ void tst_MacroMode::macroModeHoldsThePortUntilDoneMacro()
     TestTerminal t;
     answerProductQuery(t, "ID CMD:R615DX FW1.07\r");
     t.session.DoMacros_Click();
-    QVERIFY(t.terminal.MacroMode);
+    QVERIFY(t.terminal.lease().macroMode());
 
     t.pacer.advance(60000);
     QCOMPARE(t.line().closes, 0);
@@ -200,15 +200,15 @@ void tst_MacroMode::macroModeHoldsThePortUntilDoneMacro()
 
     t.session.macros().DoneMacro();
     QCOMPARE(t.line().closes, 1);
-    QVERIFY(!t.terminal.PortOpen);
-    QVERIFY(!t.terminal.MacroMode);
-    QVERIFY(t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().held());
+    QVERIFY(!t.terminal.lease().macroMode());
+    QVERIFY(t.terminal.lease().idle());
     QVERIFY(t.terminal.controls().getrespEnabled);
 
     // The next tick closes the closed port once more and clears PortIdle.
     t.pacer.advance(5000);
     QCOMPARE(t.line().closes, 2);
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().idle());
     t.pacer.advance(5000);
     QCOMPARE(t.line().closes, 2);
 }
@@ -237,7 +237,7 @@ void tst_MacroMode::operationsUseTheHeldPortThroughAutoQuery()
     t.session.SendScript_Click();
     QCOMPARE(t.line().opens, opens);
     QCOMPARE(t.line().writes.mid(t.line().writes.size() - 3), (QList<QByteArray>{"AB", "x", "XY"}));
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().idle());
     t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
 
@@ -247,8 +247,8 @@ void tst_MacroMode::operationsUseTheHeldPortThroughAutoQuery()
     t.session.SendCommand_Click();
     QVERIFY(t.line().open);
     QCOMPARE(t.line().opens, opens);
-    QVERIFY(t.terminal.MacroMode);
-    QVERIFY(t.terminal.PortOpen);
+    QVERIFY(t.terminal.lease().macroMode());
+    QVERIFY(t.terminal.lease().held());
     t.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));
 }

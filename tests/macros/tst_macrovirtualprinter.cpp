@@ -40,7 +40,7 @@ struct SimMacros
         , terminal(core.terminal)
         , session(core.session)
     {
-        terminal.Settings.IOPort = QStringLiteral("SIM");
+        terminal.lease().choosePort(QStringLiteral("SIM"));
         printer().setModel(model);
         QObject::connect(&printer(), &VirtualPrinter::commandUnderstood, &printer(),
                          [this](const QString &text) { trace.append(text); });
@@ -77,8 +77,8 @@ void tst_MacroVirtualPrinter::recordPlayAndRemove()
 {
     SimMacros s;
     s.session.DoMacros_Click();
-    QVERIFY(s.terminal.MacroMode);
-    QVERIFY(!s.terminal.HasExtStore);
+    QVERIFY(s.terminal.lease().macroMode());
+    QVERIFY(!s.manager().hasExtStore());
     MacroManager &m = s.manager();
     QCOMPARE(m.controls().macroStatus, QString());
 
@@ -153,8 +153,8 @@ void tst_MacroVirtualPrinter::closingDuringARecordingStoresIt()
     s.session.macroOperation(&MacroManager::Form_Unload);
     QVERIFY(!s.printer().recording());
     QCOMPARE(s.storedNames(), QStringList{QStringLiteral("Demo")});
-    QVERIFY(!s.terminal.MacroMode);
-    QVERIFY(!s.terminal.PortOpen);
+    QVERIFY(!s.terminal.lease().macroMode());
+    QVERIFY(!s.terminal.lease().held());
 }
 
 void tst_MacroVirtualPrinter::extendedStoreTransferAndClear_data()
@@ -247,7 +247,7 @@ void tst_MacroVirtualPrinter::answerReadsKeepThePortOfMacroMode()
         QVERIFY(s.session.SendScript_Click());
     }
     QVERIFY(s.printer().recording());
-    QCOMPARE(s.terminal.portStateText(), QStringLiteral("open (macro mode)"));
+    QCOMPARE(s.terminal.lease().portStateText(), QStringLiteral("open (macro mode)"));
 
     // End, list and play all reach the printer on the port macro mode still holds.
     s.session.macroOperation(&MacroManager::MacroRecord_Click);
@@ -260,7 +260,7 @@ void tst_MacroVirtualPrinter::answerReadsKeepThePortOfMacroMode()
     QCOMPARE(m.controls().macroStatus, QStringLiteral("6      U      Demo\n"));
     s.session.macroOperation(&MacroManager::MacroPlay_Click);
     QCOMPARE(s.printer().paperText(), QByteArray("Hello\n"));
-    QVERIFY(s.terminal.MacroMode);
+    QVERIFY(s.terminal.lease().macroMode());
 }
 
 void tst_MacroVirtualPrinter::buttonsSayWhatTheyDid_data()

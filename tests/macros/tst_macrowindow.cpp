@@ -40,7 +40,7 @@ struct Fixture
     explicit Fixture(const QByteArray &model = "CV4200")
         : answers(model)
     {
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         answers.playOn(t.line());
         window.move(200, 150);
         window.show();
@@ -117,17 +117,17 @@ void tst_MacroWindow::closeBoxDuringARecordingEndsMacroMode()
     QVERIFY(f.t.line().writes.contains(QByteArray("\x1B\x1F"
                                                   "eDemo\0",
                                                   8)));
-    QVERIFY(!f.t.terminal.MacroMode);
+    QVERIFY(!f.t.terminal.lease().macroMode());
     QVERIFY(!f.t.line().open);
     QVERIFY(f.window.findChild<QPushButton *>(QStringLiteral("Getresp"))->isEnabled());
 
     // OK closes it too; the next Macros > Program loads it again.
     f.program();
     QVERIFY(f.macroWindow()->isVisible());
-    QVERIFY(f.t.terminal.MacroMode);
+    QVERIFY(f.t.terminal.lease().macroMode());
     f.control<QPushButton>("OKButton")->click();
     QVERIFY(!f.macroWindow()->isVisible());
-    QVERIFY(!f.t.terminal.MacroMode);
+    QVERIFY(!f.t.terminal.lease().macroMode());
 }
 
 void tst_MacroWindow::settingsDialogInMacroModeDropsLaterCommands()
@@ -137,8 +137,8 @@ void tst_MacroWindow::settingsDialogInMacroModeDropsLaterCommands()
     f.window.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
     QCOMPARE(f.t.op.texts(), QStringList{QStringLiteral("Closing Communication Port")});
     QVERIFY(!f.t.line().open);
-    QVERIFY(!f.t.terminal.PortOpen);
-    QVERIFY(f.t.terminal.MacroMode);
+    QVERIFY(!f.t.terminal.lease().held());
+    QVERIFY(f.t.terminal.lease().macroMode());
 
     // The manager stays open, but its commands are no longer sent.
     const qsizetype writes = f.t.line().writes.size();
@@ -149,7 +149,7 @@ void tst_MacroWindow::settingsDialogInMacroModeDropsLaterCommands()
 
     // Leaving and entering macro mode again reconnects.
     f.control<QPushButton>("OKButton")->click();
-    QVERIFY(!f.t.terminal.MacroMode);
+    QVERIFY(!f.t.terminal.lease().macroMode());
     f.program();
     f.control<QPushButton>("MacroPlay")->click();
     QCOMPARE(f.t.line().writes.last(), QByteArray("\x1B\x1FrDemo\0", 8));

@@ -1,3 +1,5 @@
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/TestTerminal.h"
 #include "ui/script/FrmPause.h"
 #include "ui/terminal/frmTerminal.h"
@@ -107,7 +109,7 @@ void tst_PauseWindow::closingThePauseWindowEndsThePause()
     // The operator closes the window during the second second; the close is seen at the
     // next event pass.
     int shown = 0;
-    QObject::connect(&t.terminal, &Terminal::pauseShown, &window, [&](int) {
+    QObject::connect(&t.session.scripts().state(), &ScriptState::pauseShown, &window, [&](int) {
         if (++shown != 2)
             return;
         auto *pause = window.findChild<FrmPause *>();

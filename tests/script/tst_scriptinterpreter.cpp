@@ -1,4 +1,5 @@
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/CommandEncoding.h"
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void packetsFillToTheirSizeFromRunsOfText_data();
     void packetsFillToTheirSizeFromRunsOfText();
     void aCancelledPacketEndsTheRun();
+    void aStopDuringAPrintFileEndsItBeforeTheNextWrite_data();
+    void aStopDuringAPrintFileEndsItBeforeTheNextWrite();
     void aCancelBeforeACommandDropsThePendingBytesAndGoesOn();
     void nestingDeeperThan32RunsIsRefused();
     void namesThatAreNotUtf8OpenTheFilesTheyName_data();
@@ -156,9 +159,9 @@ void tst_ScriptInterpreter::runSendsAndEchoes_data()
     const QByteArray raw("AB\r\nC`d\\n{WAIT:5}<27>[LF]\0\xff", 27);
     QTest::newRow("X.PRN is sent unchanged, no echo")
         << "X.PRN" << raw << raw << "" << none << none << quiet;
-    QTest::newRow("raw mode writes in blocks of 1024")
-        << "X.PRN" << digits(2500) << digits(2500) << "" << QList<int>{1024, 1024, 452} << none
-        << quiet;
+    QTest::newRow("raw mode writes in blocks of 64 KiB")
+        << "X.PRN" << digits(150000) << digits(150000) << ""
+        << QList<int>{65536, 65536, 150000 - 2 * 65536} << none << quiet;
     QTest::newRow("DO of a .PRN under a .DMO box is interpreted")
         << "A.DMO" << QByteArray("a{DO:inner.prn}z\r\n") << QByteArray("a\x1bz") << "a[ESC]z"
         << none << none << quiet;
@@ -318,10 +321,10 @@ void tst_ScriptInterpreter::pauseCountsDownOneSecondAtATime()
     folder.write(QStringLiteral("P.DMO"), "{PAUSE:3}A{PAUSE:0}B\r\n");
     TestTerminal t;
     QStringList seen;
-    connect(&t.terminal, &Terminal::pauseShown, this, [&](int left) {
+    connect(&t.session.scripts().state(), &ScriptState::pauseShown, this, [&](int left) {
         seen.append(QStringLiteral("show %1 at %2 ms").arg(left).arg(t.pacer.elapsedMs));
     });
-    connect(&t.terminal, &Terminal::pauseHidden, this,
+    connect(&t.session.scripts().state(), &ScriptState::pauseHidden, this,
             [&] { seen.append(QStringLiteral("hide at %1 ms").arg(t.pacer.elapsedMs)); });
     int passesAtSleep = -1;
     t.pacer.onSleep = [&](int) {
@@ -397,6 +400,35 @@ void tst_ScriptInterpreter::aCancelledPacketEndsTheRun()
     QCOMPARE(t.transcript, QStringLiteral("\r\nA"));
     QVERIFY(t.terminal.commands().OutBuf().isEmpty());
     QVERIFY(t.terminal.controls().sendCommandEnabled);
+}
+
+void tst_ScriptInterpreter::aStopDuringAPrintFileEndsItBeforeTheNextWrite_data()
+{
+    // Bytes the line takes per write; negative takes a whole block.
+    QTest::addColumn<qint64>("perWrite");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("a fast line: the block written, no other") << qint64(-1) << 65536;
+    QTest::newRow("a slow line: no more of the block") << qint64(1000) << 1000;
+}
+
+void tst_ScriptInterpreter::aStopDuringAPrintFileEndsItBeforeTheNextWrite()
+{
+    QFETCH(qint64, perWrite);
+    QFETCH(int, sent);
+    Folder folder;
+    QVERIFY(folder.dir.isValid());
+    const QByteArray print = digits(200000);
+    folder.write(QStringLiteral("big.prn"), print);
+    TestTerminal t;
+    t.line().acceptPerWrite = perWrite;
+    t.line().onWrite = [&t](const QByteArray &) { t.session.stop(); };
+    runScript(t, folder.path(QStringLiteral("big.prn")));
+
+    QCOMPARE(t.line().received, print.left(sent));
+    QCOMPARE(t.line().writes.size(), 1);
+    QVERIFY(t.transcript.endsWith(Session::stoppedText()));
+    QCOMPARE(t.op.texts(), QStringList());
+    QVERIFY(!t.session.busy());
 }
 
 void tst_ScriptInterpreter::aCancelBeforeACommandDropsThePendingBytesAndGoesOn()

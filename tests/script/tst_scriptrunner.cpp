@@ -1,4 +1,5 @@
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/CommandSender.h"
@@ -129,14 +130,14 @@ void tst_ScriptRunner::aRunPreparesThePortAndDisablesTheButtons()
     t.pacer.onSleep = [&](int) {
         disabledDuringRun =
             !t.terminal.controls().sendCommandEnabled && !t.terminal.controls().getrespEnabled;
-        idleDuringRun = t.terminal.PortIdle;
+        idleDuringRun = t.terminal.lease().idle();
     };
     t.session.SendScript_Click();
     QVERIFY(disabledDuringRun);
     QVERIFY(!idleDuringRun);
     QVERIFY(t.terminal.controls().sendCommandEnabled);
     QVERIFY(t.terminal.controls().getrespEnabled);
-    QVERIFY(t.terminal.PortIdle);
+    QVERIFY(t.terminal.lease().idle());
     QCOMPARE(focus.count(), 1);
     QCOMPARE(t.pacer.restarts, 1);
     QCOMPARE(t.line().calls.mid(0, 2),
@@ -148,14 +149,13 @@ void tst_ScriptRunner::macroModeLeavesThePortAlone()
 {
     const QString path = write(QStringLiteral("M.DMO"), "AB\r\n");
     TestTerminal t;
-    t.terminal.preparePort();
-    t.terminal.MacroMode = true;
-    t.terminal.PortIdle = false;
+    t.terminal.lease().preparePort();
+    t.terminal.lease().enterMacroMode();
     const int opens = t.line().opens;
     t.terminal.input().fileName = path;
     t.session.SendScript_Click();
     QCOMPARE(t.line().opens, opens);
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().idle());
     QCOMPARE(t.line().received, QByteArray("AB"));
 }
 
@@ -221,7 +221,7 @@ void tst_ScriptRunner::loopRunsUntilBreakAndFinishesThePass()
             t.session.DoBreak_Click();
     };
     t.session.LoopButton_Click();
-    QVERIFY(!t.terminal.LoopActive);
+    QVERIFY(!t.session.scripts().state().loopActive());
     // Afterwards Break is what the port allows again: not a serial port, no line break.
     QVERIFY(!t.terminal.controls().breakEnabled);
     QCOMPARE(order, QStringList({"write A", "sleep 200", "read", "write A", "sleep 200",
@@ -239,13 +239,13 @@ void tst_ScriptRunner::theEchoIsTheSameForEveryPacketSize()
     for (const char *packetSize : {"1", "2", "7", "20", "4096"}) {
         const QString logPath = m_dir->filePath(QStringLiteral("echo%1.log").arg(packetSize));
         TestTerminal t;
-        QVERIFY(!t.terminal.Log.open(logPath));
+        QVERIFY(!t.terminal.log().open(logPath));
         t.terminal.input().packSize = QString::fromLatin1(packetSize);
         t.terminal.input().fileName = script;
         int texts = 0;
         connect(&t.terminal, &Terminal::transcriptAppended, this, [&texts] { ++texts; });
         QVERIFY(t.session.SendScript_Click());
-        t.terminal.Log.close();
+        t.terminal.log().close();
 
         QVERIFY(t.transcript.contains(QStringLiteral("The quick brown fox [ESC]@ jumps\r\n over "
                                                      "< 200> the lazy dog")));

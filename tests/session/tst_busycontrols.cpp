@@ -1,4 +1,6 @@
 #include "macros/MacroSession.h"
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/MacroAnswers.h"
 #include "support/TestTerminal.h"
 #include "ui/macros/frmMacro.h"
@@ -35,7 +37,7 @@ struct Fixture
         answers.playOn(t.line());
         window.Form_Load();
         t.terminal.input().commandLine = QStringLiteral("AB");
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         t.terminal.DispPort();
         window.show();
     }
@@ -94,7 +96,7 @@ void tst_BusyControls::mainWindowDisablesWhatStartsAnOperation()
     enabledMeanwhile.sort();
     meanwhile.sort();
     QCOMPARE(meanwhile, enabledMeanwhile);
-    QVERIFY(!f.t.terminal.LoopActive);
+    QVERIFY(!f.t.session.scripts().state().loopActive());
     QCOMPARE(f.enabled(), before);
 }
 

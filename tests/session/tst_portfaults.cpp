@@ -170,7 +170,7 @@ void tst_PortFaults::aDeviceGoneMidScriptAsksOnce()
             QFile::remove(link);
             QFile::link(back.path(), link);
         } else if (comesBack == QLatin1String("new path")) {
-            f.core.terminal.Settings.IOPort = back.path();
+            f.core.terminal.lease().choosePort(back.path());
         }
     };
     f.op.answers = {comesBack.isEmpty() ? Operator::Answer::Cancel : Operator::Answer::Ok};
@@ -350,7 +350,7 @@ void tst_PortFaults::aDeviceGoneInTheMiddleOfALargeWrite()
         f.core.terminal.input().fileName = printFile;
         QVERIFY(f.core.session.SendScript_Click());
     } else {
-        f.core.terminal.preparePort();
+        f.core.terminal.lease().preparePort();
         QCOMPARE(f.core.terminal.commands().Send_Data(block), QByteArray());
     }
 
@@ -419,8 +419,8 @@ void tst_PortFaults::autoReconnectReopensALostPortAtTheNextOperation()
     QVERIFY(QFile::link(m_pty->path(), link));
     Fixture f(link);
     Terminal &t = f.core.terminal;
-    t.AutoReconnect = autoReconnect;
-    t.preparePort();
+    t.lease().setAutoReconnect(autoReconnect);
+    t.lease().preparePort();
     QVERIFY(t.printer().isOpen());
     // The far end hangs up; a read sees the line fail.
     m_pty->close();

@@ -40,7 +40,7 @@ void tst_Replug::aScriptGoesOnWhereThePrinterCameBack()
     QVERIFY(QFile::link(first.path(), link));
 
     SystemPortTerminal f(link);
-    f.core.terminal.AutoReconnect = true;
+    f.core.terminal.lease().setAutoReconnect(true);
     f.core.terminal.input().fileName = script;
     QByteArray beforeLoss;
     // Unplugged during the first WAIT, once AAAA has arrived: the link goes with it.

@@ -79,13 +79,13 @@ struct Run
         TerminalControls &in = t.terminal.input();
         in.commandLine = QStringLiteral("[ESC]a<1>");
         in.fileName = script.fileName();
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         t.line().pending = "\x06\x08"
                            "ANSWER-ONE";
         answers.playOn(t.line());
         if (first == Op::MacroQuery)
             t.session.DoMacros_Click();
-        t.terminal.Log.open(dir.filePath(QStringLiteral("run.log")));
+        t.terminal.log().open(dir.filePath(QStringLiteral("run.log")));
     }
 
     bool start(Op op)
@@ -137,7 +137,7 @@ struct Run
         firstAccepted = start(first);
         passes = t.pacer.eventPasses - before;
         t.pacer.onEvents = nullptr;
-        t.terminal.Log.close();
+        t.terminal.log().close();
         QFile log(dir.filePath(QStringLiteral("run.log")));
         log.open(QIODevice::ReadOnly);
         logged = log.readAll();
@@ -194,8 +194,8 @@ void tst_Session::aSecondOperationLeavesNoTrace()
     QCOMPARE(interrupted.t.line().received, alone.t.line().received);
     QCOMPARE(interrupted.t.line().calls, alone.t.line().calls);
     QCOMPARE(interrupted.t.op.texts(), alone.t.op.texts());
-    QCOMPARE(interrupted.t.terminal.PortOpen, alone.t.terminal.PortOpen);
-    QCOMPARE(interrupted.t.terminal.MacroMode, alone.t.terminal.MacroMode);
+    QCOMPARE(interrupted.t.terminal.lease().held(), alone.t.terminal.lease().held());
+    QCOMPARE(interrupted.t.terminal.lease().macroMode(), alone.t.terminal.lease().macroMode());
     QVERIFY(!interrupted.secondAccepted);
     QVERIFY(!interrupted.t.session.busy());
     // The operation ran whole: the log holds everything the pane was given.

@@ -121,7 +121,7 @@ void tst_NetworkPrinter::macrosAreRecordedAndPlayed()
     SystemPortTerminal f(QStringLiteral("tcp://") + sim.path);
     Session &session = f.core.session;
     session.DoMacros_Click();
-    QVERIFY2(f.core.terminal.MacroMode, qPrintable(f.op.texts().join(QLatin1Char('\n'))));
+    QVERIFY2(f.core.terminal.lease().macroMode(), qPrintable(f.op.texts().join(QLatin1Char('\n'))));
     MacroManager &m = session.macros().manager();
 
     session.macroOperation(&MacroManager::MacroRecord_Click);
@@ -165,7 +165,7 @@ void tst_NetworkPrinter::thePrinterClosingTheConnectionMidScriptAsksOnce()
     };
 
     SystemPortTerminal f(QStringLiteral("tcp://") + address);
-    f.core.terminal.AutoReconnect = true;
+    f.core.terminal.lease().setAutoReconnect(true);
     f.core.terminal.input().fileName = script;
     QByteArray beforeLoss;
     // The printer goes away during the first WAIT, once AAAA has been printed.

@@ -4,8 +4,8 @@ SystemPortTerminal::SystemPortTerminal(const QString &port)
 {
     QObject::connect(&core.terminal, &Terminal::transcriptAppended, &core.terminal,
                      [this](const QString &text) { transcript += text; });
-    core.terminal.Settings.IOPort = port;
-    core.terminal.Settings.Flow = Line::Flow::None;
+    core.terminal.lease().choosePort(port);
+    core.terminal.lease().editedSettings().Flow = Line::Flow::None;
     core.terminal.input().echo = false;
     core.terminal.input().autoQuery = false;
 }

@@ -32,7 +32,7 @@ struct Fixture
     {
         window.setEndProgram([this] { ++ended; });
         window.Form_Load();
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         t.terminal.DispPort();
         window.show();
     }
@@ -81,7 +81,7 @@ void tst_CloseInAnyState::closingEndsTheRunningOperation()
     const QString logPath = dir.filePath(QStringLiteral("run.log"));
 
     Fixture f;
-    QVERIFY(!f.t.terminal.Log.open(logPath));
+    QVERIFY(!f.t.terminal.log().open(logPath));
     f.window.findChild<QComboBox *>(QStringLiteral("FileNameTextBox"))->setEditText(path);
     const auto close = [&f] {
         if (f.ended == 0)
@@ -119,7 +119,7 @@ void tst_CloseInAnyState::closingEndsTheRunningOperation()
     // run would ask for.
     QVERIFY2(passesAfterClose <= 1, qPrintable(QString::number(passesAfterClose)));
     QVERIFY(f.t.op.shown.size() <= 1);
-    QVERIFY(!f.t.terminal.Log.isOpen());
+    QVERIFY(!f.t.terminal.log().isOpen());
     QFile log(logPath);
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), f.t.transcript.toLatin1());

@@ -1,6 +1,8 @@
 #include "link/SystemPorts.h"
 #include "macros/MacroManager.h"
 #include "macros/MacroSession.h"
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "session/CoreWiring.h"
 #include "support/MacroAnswers.h"
 #include "support/TestOperator.h"
@@ -41,7 +43,7 @@ struct Fixture
     }
     void choosePort(const QString &port)
     {
-        t.terminal.Settings.IOPort = port;
+        t.terminal.lease().choosePort(port);
         t.terminal.DispPort();
     }
     template<typename W> W *child(const char *name)
@@ -121,7 +123,7 @@ void tst_ControlStates::controlsFollowTheState()
         // The cycle ends at its first pause.
         f.t.pacer.onSleep = [&](int ms) {
             if (ms == 200)
-                f.t.terminal.LoopActive = false;
+                f.t.session.scripts().state().endLoop();
         };
         QVERIFY(f.t.session.LoopButton_Click());
     } else if (state == QLatin1String("during a script")) {
@@ -132,7 +134,7 @@ void tst_ControlStates::controlsFollowTheState()
         f.runScript("A{WAIT:5000}B");
     } else if (state.contains(QLatin1String("macro mode"))) {
         f.child<QAction>("DoMacros")->trigger();
-        QVERIFY(f.t.terminal.MacroMode);
+        QVERIFY(f.t.terminal.lease().macroMode());
         if (state == QLatin1String("script in macro mode"))
             f.runScript("A");
         if (state == QLatin1String("after macro mode"))
@@ -155,7 +157,7 @@ void tst_ControlStates::noPortChosenIsNamedAndTheStateFollowsThePort()
     frmTerminal window(core.session);
     window.setEndProgram([] {});
     window.Form_Load();
-    core.terminal.Settings.IOPort = QStringLiteral("None");
+    core.terminal.lease().choosePort(QStringLiteral("None"));
     core.terminal.DispPort();
     window.show();
     auto *state = window.findChild<QLabel *>(QStringLiteral("Label1"));
@@ -179,7 +181,7 @@ void tst_ControlStates::noPortChosenIsNamedAndTheStateFollowsThePort()
     QVERIFY(!transcript.contains(QStringLiteral("No Responce")));
 
     // Choosing a port shows its own state at once, not the last one's.
-    core.terminal.Settings.IOPort = QStringLiteral("SIM");
+    core.terminal.lease().choosePort(QStringLiteral("SIM"));
     core.terminal.DispPort();
     QCOMPARE(state->text(), QStringLiteral("closed"));
     QVERIFY2(status->text().endsWith(QStringLiteral("State: closed")), qPrintable(status->text()));

@@ -43,7 +43,7 @@ struct Window
         form.setEndProgram([] {});
         form.Form_Load();
         form.show();
-        t.terminal.Settings.IOPort = QStringLiteral("COM1");
+        t.terminal.lease().choosePort(QStringLiteral("COM1"));
         t.terminal.input().autoQuery = false;
     }
     QLineEdit *edit(const QString &box) { return form.findChild<QComboBox *>(box)->lineEdit(); }
@@ -148,7 +148,7 @@ void tst_ExactHistory::portBoxKeepsTheTypedPort()
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("TTY"));
     QCOMPARE(ports->currentText(), QStringLiteral("TTY"));
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("OKButton")), Qt::LeftButton);
-    QCOMPARE(w.t.terminal.Settings.IOPort, QStringLiteral("TTY"));
+    QCOMPARE(w.t.terminal.lease().settings().IOPort, QStringLiteral("TTY"));
 }
 
 void tst_ExactHistory::aClickWithTheListOpenReachesTheButton_data()

@@ -103,7 +103,7 @@ void tst_KeyboardFeedback::virtualPrinterOpensWithoutTakingTheKeyboard()
     TestPacer pacer;
     CoreWiring core(ports, op, pacer, pacer);
     Terminal &terminal = core.terminal;
-    terminal.Settings.IOPort = QStringLiteral("SIM");
+    terminal.lease().choosePort(QStringLiteral("SIM"));
     frmTerminal form(core.session);
     form.setEndProgram([] {});
     VirtualPrinterWindow::showOnFirstOpen(ports, &form);
@@ -122,8 +122,8 @@ void tst_KeyboardFeedback::virtualPrinterOpensWithoutTakingTheKeyboard()
     QCOMPARE(QApplication::activeWindow(), &form);
     QCOMPARE(QApplication::focusWidget(), indata);
     typeAsUser(QStringLiteral("!"));
-    QVERIFY2(terminal.Term.text().contains(QStringLiteral("Hi there all!")),
-             qPrintable(terminal.Term.text()));
+    QVERIFY2(terminal.transcript().text().contains(QStringLiteral("Hi there all!")),
+             qPrintable(terminal.transcript().text()));
     QVERIFY(ports.virtualPrinter().paperText().contains("Hi there all!"));
 }
 
@@ -143,7 +143,7 @@ void tst_KeyboardFeedback::virtualPrinterCanBeShownAgain()
     QVERIFY(item);
     QVERIFY(!item->isEnabled()); // the port is "None"
 
-    terminal.Settings.IOPort = QStringLiteral("SIM    Virtual Corvane printer");
+    terminal.lease().choosePort(QStringLiteral("SIM    Virtual Corvane printer"));
     terminal.DispPort();
     QVERIFY(item->isEnabled());
     item->trigger();
@@ -171,7 +171,7 @@ void tst_KeyboardFeedback::ctrlCCopiesASelectionAndOtherwiseSendsEtx()
     QFETCH(QString, sent);
     QFETCH(QString, clipboard);
     Window w;
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
     w.t.terminal.Show_Info(QStringLiteral("Corvane printer"));
     auto *term = w.child<TranscriptView>("Term");
     term->updateNow();
@@ -219,7 +219,7 @@ void tst_KeyboardFeedback::tabMovesOnCtrlISendsHt()
     QFETCH(QString, focus);
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
     auto *indata = w.child<QPlainTextEdit>("Indata");
     indata->setFocus();
     pressKey(indata, Qt::Key(key), text, Qt::KeyboardModifiers(modifiers));
@@ -232,7 +232,7 @@ void tst_KeyboardFeedback::enterInTheCommandBoxSendsTheCommand()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
     w.t.terminal.input().autoQuery = false;
     auto *box = w.child<QComboBox>("SendInfo");
     box->lineEdit()->setFocus();
@@ -251,7 +251,7 @@ void tst_KeyboardFeedback::breakShowsWaitBeforeTheLineIsHeld()
 {
     Window w;
     QVERIFY(QTest::qWaitForWindowExposed(&w.form));
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
     w.t.terminal.DispPort();
     auto *button = w.child<QPushButton>("DoBreak");
     QVERIFY(button->isEnabled());
@@ -294,35 +294,35 @@ void tst_KeyboardFeedback::statusLineFollowsThePort()
     QCOMPARE(state->text(), QStringLiteral("no port chosen"));
     QVERIFY(line->text().contains(QLatin1String("Port > Settings")));
 
-    t.Settings.IOPort = QStringLiteral("COM1");
-    t.Settings.BaudRate = 9600;
-    t.Settings.Parity = Line::Parity::Even;
-    t.Settings.Bits = Line::DataBits::Seven;
-    t.Settings.Flow = Line::Flow::XonXoff;
-    t.preparePort();
+    t.lease().choosePort(QStringLiteral("COM1"));
+    t.lease().editedSettings().BaudRate = 9600;
+    t.lease().editedSettings().Parity = Line::Parity::Even;
+    t.lease().editedSettings().Bits = Line::DataBits::Seven;
+    t.lease().editedSettings().Flow = Line::Flow::XonXoff;
+    t.lease().preparePort();
     QCOMPARE(state->text(), QStringLiteral("open"));
     QCOMPARE(line->text(),
              QStringLiteral("Port: COM1    Line: 9600 7-E-1, Xon/Xoff    State: open"));
 
-    t.releasePort();
+    t.lease().releasePort();
     w.t.pacer.advance(5000);
     QCOMPARE(state->text(), QStringLiteral("idle - released"));
 
     // The device goes away while the port is open.
-    t.preparePort();
+    t.lease().preparePort();
     w.t.line().open = false;
     t.printer().ReadData(1);
     QCOMPARE(state->text(), QStringLiteral("lost: refused by the test"));
     QVERIFY(line->text().endsWith(QStringLiteral("State: lost: refused by the test")));
 
     w.t.line().canOpen = false;
-    t.preparePort();
+    t.lease().preparePort();
     QCOMPARE(state->text(), QStringLiteral("lost: COM1: refused by the test"));
 
     // A network printer's line settings are not in use.
     w.t.line().canOpen = true;
-    t.Settings.IOPort = QStringLiteral("tcp://printer7");
-    t.preparePort();
+    t.lease().choosePort(QStringLiteral("tcp://printer7"));
+    t.lease().preparePort();
     QCOMPARE(line->text(), QStringLiteral("Port: tcp://printer7    Line: network, raw TCP to "
                                           "printer7:9100    State: open"));
 }
@@ -336,7 +336,7 @@ void tst_KeyboardFeedback::clearTranscriptEmptiesThePane()
     QVERIFY(!term->toPlainText().isEmpty());
     w.child<QAction>("MClearTranscript")->trigger();
     QCOMPARE(term->toPlainText(), QString());
-    QCOMPARE(w.t.terminal.Term.text(), QString());
+    QCOMPARE(w.t.terminal.transcript().text(), QString());
     w.t.terminal.Show_Info(QStringLiteral("new"));
     term->updateNow();
     QCOMPARE(term->toPlainText(), QStringLiteral("new"));
@@ -371,7 +371,7 @@ void tst_KeyboardFeedback::theKeyboardReachesEveryControlInReadingOrder()
     QVERIFY(QTest::qWaitForWindowActive(&w.form));
     // The focus is where typing goes from the start.
     QCOMPARE(QApplication::focusWidget(), w.child("Indata"));
-    w.t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    w.t.terminal.lease().choosePort(QStringLiteral("COM1"));
     w.t.terminal.DispPort(); // Break is enabled, and a stop
     // Dec chosen: the display options are one stop, on it.
     w.child<QRadioButton>("Option2")->click();

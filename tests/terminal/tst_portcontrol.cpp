@@ -1,3 +1,5 @@
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/TestTerminal.h"
 
 #include <QTest>
@@ -76,7 +78,7 @@ void tst_PortControl::dispPortShowsRateAndBreakForSerialNames()
     QFETCH(QString, shown);
     QFETCH(bool, breakEnabled);
     TestTerminal t;
-    t.terminal.Settings.IOPort = port;
+    t.terminal.lease().choosePort(port);
     t.terminal.DispPort();
     QCOMPARE(t.terminal.controls().curPort, shown);
     QCOMPARE(t.terminal.controls().breakEnabled, breakEnabled);
@@ -85,19 +87,19 @@ void tst_PortControl::dispPortShowsRateAndBreakForSerialNames()
 void tst_PortControl::idleTimerClosesOnceAfterTheLastOperation()
 {
     TestTerminal t;
-    t.terminal.Settings.IOPort = QStringLiteral("COM1");
+    t.terminal.lease().choosePort(QStringLiteral("COM1"));
     // Two operations 3 s apart, each preparing and releasing the port as Break does.
-    t.terminal.preparePort();
-    t.terminal.releasePort();
+    t.terminal.lease().preparePort();
+    t.terminal.lease().releasePort();
     t.pacer.advance(3000);
-    t.terminal.preparePort();
-    t.terminal.releasePort();
+    t.terminal.lease().preparePort();
+    t.terminal.lease().releasePort();
     QCOMPARE(t.line().opens, 2);
     t.pacer.advance(4999);
     QCOMPARE(t.line().closes, 0);
     t.pacer.advance(1);
     QCOMPARE(t.line().closes, 1);
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().idle());
     t.pacer.advance(20000);
     QCOMPARE(t.line().closes, 1);
 }
@@ -105,9 +107,9 @@ void tst_PortControl::idleTimerClosesOnceAfterTheLastOperation()
 void tst_PortControl::macroModeKeepsThePortOpen()
 {
     TestTerminal t;
-    t.terminal.preparePort();
-    t.terminal.MacroMode = true;
-    t.terminal.PortIdle = true;
+    t.terminal.lease().preparePort();
+    t.terminal.lease().enterMacroMode();
+    t.terminal.lease().markIdle();
     t.pacer.advance(60000);
     QCOMPARE(t.line().closes, 0);
     QVERIFY(t.line().open);
@@ -116,28 +118,28 @@ void tst_PortControl::macroModeKeepsThePortOpen()
 void tst_PortControl::breakHoldsTheLineForOneSecond()
 {
     TestTerminal t;
-    t.terminal.LoopActive = true;
+    t.session.scripts().state().beginLoop();
     QStringList captions;
     t.pacer.onSleep = [&](int) { captions.append(t.terminal.controls().breakCaption); };
     t.session.DoBreak_Click();
-    QVERIFY(!t.terminal.LoopActive);
+    QVERIFY(!t.session.scripts().state().loopActive());
     QCOMPARE(t.pacer.sleeps, QList<int>{1000});
     QCOMPARE(captions, QStringList{QStringLiteral("Wait")});
     QCOMPARE(t.terminal.controls().breakCaption, QStringLiteral("Break"));
     QCOMPARE(t.line().calls, QStringList({"open baud=19200 parity=N data=8 stop=1", "flow 2",
                                           "break on", "break off"}));
-    QVERIFY(t.terminal.PortIdle);
+    QVERIFY(t.terminal.lease().idle());
 }
 
 void tst_PortControl::sendInfoWritesOnlyWhilePortOpen()
 {
     TestTerminal t;
-    t.terminal.preparePort();
-    t.terminal.Send_Info("\x05\x17", 2);
+    t.terminal.lease().preparePort();
+    t.terminal.lease().Send_Info("\x05\x17", 2);
     QVERIFY(t.line().received.isEmpty());
     QVERIFY(t.op.shown.isEmpty());
-    t.terminal.PortOpen = true;
-    t.terminal.Send_Info(QByteArray("\x1b\x1f\x72"
+    t.terminal.lease().hold();
+    t.terminal.lease().Send_Info(QByteArray("\x1b\x1f\x72"
                                     "Demo\0",
                                     8),
                          8);
@@ -149,7 +151,7 @@ void tst_PortControl::sendInfoWritesOnlyWhilePortOpen()
 void tst_PortControl::getInfoReadsUntilNothingComes()
 {
     TestTerminal t;
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     QCOMPARE(t.terminal.Get_Info(), QByteArray());
     QCOMPARE(t.line().calls.filter(QStringLiteral("read")).size(), 1);
     t.line().pending = QByteArray("\x06\x08\x00\xff", 4);
@@ -160,7 +162,7 @@ void tst_PortControl::aPortThatCannotOpenRefusesWritesAndReadsNothing()
 {
     TestTerminal t;
     t.line().canOpen = false;
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     POSPrinter &p = t.terminal.printer();
     QCOMPARE(p.WriteData("AB", 2), qint16(0));
     QCOMPARE(p.BytesWritten(), 0);

@@ -71,7 +71,7 @@ void tst_ResponseReader::showsTheAnswer()
     t.line().pending = answer;
     t.session.Getresp_Click();
     QCOMPARE(t.transcript, shown);
-    QCOMPARE(t.terminal.Term.text(), shown);
+    QCOMPARE(t.terminal.transcript().text(), shown);
 }
 
 void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort_data()
@@ -87,10 +87,11 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     TestTerminal t;
     if (macroMode) {
         // Macro mode holds the port open.
-        t.terminal.preparePort();
+        t.terminal.lease().preparePort();
         t.line().calls.clear();
     }
-    t.terminal.MacroMode = macroMode;
+    if (macroMode)
+        t.terminal.lease().enterMacroMode();
     int focused = 0;
     connect(&t.terminal, &Terminal::focusInteractive, this, [&] { ++focused; });
     t.line().pending = "OK";
@@ -101,7 +102,7 @@ void tst_ResponseReader::readsWithTheLongWaitFirstThenClosesThePort()
     const QStringList opened{"open baud=19200 parity=N data=8 stop=1", "flow 2"};
     QCOMPARE(t.line().calls, macroMode ? reads : opened + reads + QStringList({"close"}));
     QCOMPARE(t.pacer.restarts, 1); // the one open, by the read or by macro mode before it
-    QCOMPARE(t.terminal.PortIdle, !macroMode);
+    QCOMPARE(t.terminal.lease().idle(), !macroMode);
     QCOMPARE(focused, 1);
 }
 
@@ -148,12 +149,12 @@ void tst_ResponseReader::everySplitOfAnAnswerGivesTheSameTranscriptAndLog()
          {qsizetype(-1), qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(4096)}) {
         TestTerminal t;
         const QString logPath = dir.filePath(QStringLiteral("split%1.log").arg(limit));
-        QVERIFY(!t.terminal.Log.open(logPath));
+        QVERIFY(!t.terminal.log().open(logPath));
         t.terminal.input().displayMode = mode;
         t.line().pending = answer;
         t.line().readLimit = limit;
         t.session.Getresp_Click();
-        t.terminal.Log.close();
+        t.terminal.log().close();
         QFile log(logPath);
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QByteArray logged = log.readAll();

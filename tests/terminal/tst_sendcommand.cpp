@@ -53,7 +53,7 @@ void sendLine(TestTerminal &t, const QString &line)
 void tst_SendCommand::sendDataAsksForMoreOnlyWhenWritesFail()
 {
     TestTerminal t;
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     t.line().acceptPerWrite = 3;
     const QByteArray left = t.terminal.commands().Send_Data("0123456789");
     QCOMPARE(requestedSizes(t.line()), QList<int>({10, 7, 4, 1}));
@@ -85,7 +85,7 @@ void tst_SendCommand::sendDataRetriesUntilTheOperatorGivesUp()
     QFETCH(int, writes);
     QFETCH(QByteArray, left);
     TestTerminal t;
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     t.line().acceptPerWrite = 0;
     t.op.answers = answers;
     if (recoverOnOk)
@@ -125,7 +125,7 @@ void tst_SendCommand::twentyTriesTakeTwoSecondsHoweverLongAWriteWaits()
     QFETCH(int, boxes);
     QFETCH(qint64, elapsedMs);
     TestTerminal t;
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     t.line().acceptPerWrite = acceptPerWrite;
     // The serial line waits for room inside its write before it reports what it took.
     t.line().onWrite = [&](const QByteArray &) { t.pacer.advance(waitInWrite); };
@@ -252,7 +252,7 @@ void tst_SendCommand::autoQueryClosesThePortAndReadsTheAnswer()
     QCOMPARE(t.pacer.sleeps, QList<int>{100});
     QCOMPARE(t.transcript,
              QStringLiteral("\r\n[GS]r[SOH]\r\n[ACK][BS]\r\n**Cover is Closed**\r\n"));
-    QVERIFY(t.terminal.PortIdle);
+    QVERIFY(t.terminal.lease().idle());
     // Get Response and Send Command each put the focus back.
     QCOMPARE(focused, 2);
 }
@@ -276,7 +276,7 @@ void tst_SendCommand::anEmptyLineOnlyQueries()
     QVERIFY(t.line().calls.filter(QStringLiteral("write")).isEmpty());
     QCOMPARE(t.line().opens, autoQuery ? 2 : 1);
     QVERIFY(t.terminal.controls().commandHistory.isEmpty());
-    QVERIFY(t.terminal.PortIdle);
+    QVERIFY(t.terminal.lease().idle());
 }
 
 void tst_SendCommand::macroModeLeavesThePortToTheMacros_data()
@@ -290,22 +290,22 @@ void tst_SendCommand::macroModeLeavesThePortToTheMacros()
 {
     QFETCH(bool, autoQuery);
     TestTerminal t;
-    t.terminal.preparePort(); // macro mode holds the port open
-    t.terminal.MacroMode = true;
-    t.terminal.PortOpen = true;
+    t.terminal.lease().preparePort(); // macro mode holds the port open
+    t.terminal.lease().enterMacroMode();
+    t.terminal.lease().hold();
     t.line().calls.clear();
     const int restarts = t.pacer.restarts;
     t.terminal.input().autoQuery = autoQuery;
     sendLine(t, QStringLiteral("AB"));
     QCOMPARE(t.line().received, QByteArray("AB"));
     QCOMPARE(t.line().calls.first(), QStringLiteral("write 4142"));
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().idle());
     // Auto Query reads the answer on the held port: no reopening, no idle timer.
     QCOMPARE(t.line().opens, 1);
     QCOMPARE(t.pacer.restarts, restarts);
     t.session.Indata_KeyPress('x');
     QCOMPARE(t.line().opens, 1);
-    QVERIFY(!t.terminal.PortIdle);
+    QVERIFY(!t.terminal.lease().idle());
 }
 
 void tst_SendCommand::keysGoOutAtOnce_data()
@@ -337,7 +337,7 @@ void tst_SendCommand::keysGoOutAtOnce()
     QCOMPARE(t.transcript, echo);
     QCOMPARE(clears, cleared ? 1 : 0);
     QCOMPARE(t.line().opens, 1);
-    QVERIFY(t.terminal.PortIdle);
+    QVERIFY(t.terminal.lease().idle());
     QVERIFY(t.terminal.commands().OutBuf().isEmpty());
 }
 

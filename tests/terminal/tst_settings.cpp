@@ -123,11 +123,11 @@ void tst_Settings::firstRunShowsTheDefaults()
     QVERIFY(w.find<QCheckBox>("AutoQuery")->isChecked());
     QVERIFY(w.find<QCheckBox>("Echo")->isChecked());
     QCOMPARE(w.find<QLineEdit>("PackSize")->text(), QStringLiteral("20"));
-    const PortSettings &s = w.t.terminal.Settings;
+    const PortSettings &s = w.t.terminal.lease().settings();
     QCOMPARE(s.ModeString(), QStringLiteral("baud=19200 parity=N data=8 stop=1"));
     QCOMPARE(s.Flow, Line::Flow::Hardware);
-    QVERIFY(!w.t.terminal.PortIdle);
-    QVERIFY(!w.t.terminal.MacroMode);
+    QVERIFY(!w.t.terminal.lease().idle());
+    QVERIFY(!w.t.terminal.lease().macroMode());
     // Start-up never touches the port.
     QVERIFY(w.t.line().calls.isEmpty());
 }
@@ -207,12 +207,12 @@ void tst_Settings::closingSavesEverythingUnlessMinimised()
     Window w;
     w.window.Form_Load();
     QCOMPARE(w.window.pos(), QPoint(100, 100));
-    PortSettings &s = w.t.terminal.Settings;
+    PortSettings &s = w.t.terminal.lease().editedSettings();
     s = {QStringLiteral("ttyUSB1"), 9600, Line::Parity::Even, Line::DataBits::Seven,
          Line::StopBits::Two,       Line::Flow::XonXoff};
     w.t.terminal.changeControls([](TerminalControls &c) { c.commandHistory = {"new"}; });
-    w.t.terminal.preparePort();
-    QVERIFY(!w.t.terminal.Log.open(logDir.filePath(QStringLiteral("run.log"))));
+    w.t.terminal.lease().preparePort();
+    QVERIFY(!w.t.terminal.log().open(logDir.filePath(QStringLiteral("run.log"))));
     w.window.move(200, 300);
     if (minimised)
         w.window.showMinimized();
@@ -224,7 +224,7 @@ void tst_Settings::closingSavesEverythingUnlessMinimised()
 
     QCOMPARE(w.ended, 1);
     QCOMPARE(w.t.line().closes, 1);
-    QVERIFY(!w.t.terminal.Log.isOpen());
+    QVERIFY(!w.t.terminal.log().isOpen());
     QMap<QString, QString> after;
     for (const QString &key : storedKeys())
         after.insert(key, stored(key));
@@ -273,7 +273,7 @@ void tst_Settings::unreadableNumbersGiveDefaults()
     storeValues({{"MainLeft", left}, {"MainTop", top}, {"Flow", flow}});
     TestTerminal t;
     QCOMPARE(SettingsStore::load(t.terminal), position);
-    QCOMPARE(qint16(t.terminal.Settings.Flow), flowMode);
+    QCOMPARE(qint16(t.terminal.lease().settings().Flow), flowMode);
 }
 
 void tst_Settings::aPositionOffEveryScreenMovesOntoTheScreen_data()
@@ -368,7 +368,7 @@ void tst_Settings::unusableLineSettingsGiveDefaults()
     storeValues({{key, value}});
     TestTerminal t;
     SettingsStore::load(t.terminal);
-    const PortSettings &s = t.terminal.Settings;
+    const PortSettings &s = t.terminal.lease().settings();
     using Line::Setting;
     const QMap<QString, QString> got = {{"IOPort", s.IOPort},
                                         {"BaudRate", s.text(Setting::BaudRate)},

@@ -48,7 +48,7 @@ struct Fixture
         window.attachPacer(pacer);
         window.setEndProgram([this] { ++ended; });
         window.Form_Load();
-        core.terminal.Settings.IOPort = QStringLiteral("COM1");
+        core.terminal.lease().choosePort(QStringLiteral("COM1"));
         core.terminal.DispPort();
         core.terminal.input().autoQuery = false;
         window.show();
@@ -117,7 +117,7 @@ void tst_StopDuringWait::aRequestDuringAWaitEndsTheRun()
     // after a run to its end, and the button is Break again.
     QVERIFY(f.transcript.startsWith(QStringLiteral("\r\nHELLO")));
     QVERIFY(f.transcript.endsWith(Session::stoppedText()));
-    QVERIFY(f.core.terminal.PortIdle);
+    QVERIFY(f.core.terminal.lease().idle());
     QCOMPARE(stop->text(), QStringLiteral("&Break"));
     QVERIFY(stop->isEnabled()); // a serial port's line break again
 }

@@ -1,7 +1,6 @@
 #include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/FileNames.h"
-#include "terminal/LogControl.h"
 #include "ui/terminal/TranscriptView.h"
 #include "ui/terminal/frmTerminal.h"
 
@@ -85,7 +84,7 @@ enum class FlushPoint {
 void fillLogBuffer(TestTerminal &t)
 {
     const QString line = QString(98, QLatin1Char('x')) + QStringLiteral("\r\n");
-    for (qsizetype shown = 0; shown < Terminal::LogBufferBytes; shown += line.size())
+    for (qsizetype shown = 0; shown < TerminalLog::BufferBytes; shown += line.size())
         t.terminal.Show_Info(line);
 }
 
@@ -99,7 +98,7 @@ void reachFlushPoint(TestTerminal &t, FlushPoint point, const std::function<void
         fillLogBuffer(t);
         break;
     case FlushPoint::OldestTextAged:
-        t.pacer.elapsedMs += Terminal::LogFlushMs;
+        t.pacer.elapsedMs += TerminalLog::FlushMs;
         t.terminal.Show_Info(QStringLiteral("later"));
         break;
     case FlushPoint::BeforeASleep:
@@ -137,7 +136,7 @@ void reachFlushPoint(TestTerminal &t, FlushPoint point, const std::function<void
         t.session.MCloseLog_Click();
         break;
     case FlushPoint::FileClosedDirectly:
-        t.terminal.Log.close();
+        t.terminal.log().close();
         break;
     }
     look();
@@ -201,9 +200,15 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit_data()
     QTest::addColumn<int>("before");
     QTest::addColumn<int>("added");
     QTest::addColumn<int>("kept");
-    QTest::newRow("exactly 20000 is kept whole") << 19990 << 10 << 20000;
-    QTest::newRow("10 short plus 15 keeps the last 2000") << 19990 << 15 << 2000;
-    QTest::newRow("one past the limit keeps the last 2000") << 20000 << 1 << 2000;
+    // The last text given as Latin-1 bytes (a received answer) rather than as characters.
+    QTest::addColumn<bool>("asBytes");
+    QTest::newRow("exactly 20000 is kept whole") << 19990 << 10 << 20000 << false;
+    QTest::newRow("10 short plus 15 keeps the last 2000") << 19990 << 15 << 2000 << false;
+    QTest::newRow("one past the limit keeps the last 2000") << 20000 << 1 << 2000 << false;
+    QTest::newRow("bytes: exactly 20000 is kept whole") << 19990 << 10 << 20000 << true;
+    QTest::newRow("bytes: one past the limit keeps the last 2000") << 20000 << 1 << 2000 << true;
+    QTest::newRow("bytes: a text longer than what is kept") << 19990 << 5003 << 2000 << true;
+    QTest::newRow("bytes: a text past the limit on its own") << 0 << 20001 << 2000 << true;
 }
 
 void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
@@ -211,6 +216,7 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
     QFETCH(int, before);
     QFETCH(int, added);
     QFETCH(int, kept);
+    QFETCH(bool, asBytes);
     TestTerminal t;
     const QString logPath = m_dir.filePath(QStringLiteral("trim.log"));
     openLog(t, logPath);
@@ -222,13 +228,18 @@ void tst_TranscriptLog::paneKeepsTheLastCharactersOnceItPassesTheLimit()
         t.terminal.Show_Info(part);
         all += part;
     }
-    QCOMPARE(t.terminal.Term.text().size(), before);
+    QCOMPARE(t.terminal.transcript().text().size(), before);
     QString last;
     for (int i = 0; i < added; ++i)
         last += QChar(u'a' + i % 26);
-    t.terminal.Show_Info(last);
+    const quint64 trims = t.terminal.transcript().trimCount();
+    if (asBytes)
+        t.terminal.showLatin1(last.toLatin1());
+    else
+        t.terminal.Show_Info(last);
     all += last;
-    QCOMPARE(t.terminal.Term.text(), all.right(kept));
+    QCOMPARE(t.terminal.transcript().text(), all.right(kept));
+    QCOMPARE(t.terminal.transcript().trimCount(), trims + (kept < before + added ? 1 : 0));
     // The log keeps what the pane let go.
     t.session.MCloseLog_Click();
     QCOMPARE(readFile(logPath), all.toLatin1());
@@ -240,7 +251,9 @@ void tst_TranscriptLog::viewShowsThePaneWithTheCaretAtTheEnd()
     frmTerminal window(t.session);
     auto *view = window.findChild<TranscriptView *>(QStringLiteral("Term"));
     QVERIFY(view);
-    const auto shown = [&t] { return QString(t.terminal.Term.text()).remove(QLatin1Char('\r')); };
+    const auto shown = [&t] {
+        return QString(t.terminal.transcript().text()).remove(QLatin1Char('\r'));
+    };
     // Appends between repaints, across two trims, with CR LF pairs split over two texts.
     for (int round = 0; round < 100; ++round) {
         for (int i = 0; i < 40; ++i) {
@@ -251,7 +264,7 @@ void tst_TranscriptLog::viewShowsThePaneWithTheCaretAtTheEnd()
         QCOMPARE(view->toPlainText(), shown());
         QVERIFY(view->textCursor().atEnd());
     }
-    QVERIFY(t.terminal.Term.trimCount() >= 1);
+    QVERIFY(t.terminal.transcript().trimCount() >= 1);
 }
 
 void tst_TranscriptLog::openingAsksWithTheLogDialog()
@@ -265,7 +278,7 @@ void tst_TranscriptLog::openingAsksWithTheLogDialog()
     QCOMPARE(r.defaultExtension, QStringLiteral("LOG"));
     QVERIFY(r.fileName.isEmpty());
     // Cancelled: nothing changes.
-    QVERIFY(!t.terminal.Log.isOpen());
+    QVERIFY(!t.terminal.log().isOpen());
     QVERIFY(!t.terminal.controls().logOpen);
     QCOMPARE(t.terminal.controls().caption, QStringLiteral("Terminal"));
     QVERIFY(t.op.shown.isEmpty());
@@ -304,7 +317,7 @@ void tst_TranscriptLog::anExistingLogIsAppendedOrReplaced()
         QCOMPARE(s.buttons, Operator::Buttons::YesNoCancel);
         QCOMPARE(s.icon, Operator::Icon::Question);
     }
-    QCOMPARE(t.terminal.LogName, path);
+    QCOMPARE(t.terminal.log().name(), path);
     QVERIFY(t.terminal.controls().logOpen);
     QCOMPARE(t.terminal.controls().caption, QStringLiteral("Demo Log - session.log"));
 
@@ -361,7 +374,7 @@ void tst_TranscriptLog::failuresToOpenLeaveNoLog()
     QCOMPARE(box.buttons, Operator::Buttons::Ok);
     QCOMPARE(box.icon, Operator::Icon::Exclamation);
     QVERIFY2(box.text.startsWith(full) && box.text.contains(error), qPrintable(box.text));
-    QVERIFY(!t.terminal.Log.isOpen());
+    QVERIFY(!t.terminal.log().isOpen());
     QVERIFY(!t.terminal.controls().logOpen);
     QCOMPARE(t.terminal.controls().caption, QStringLiteral("Terminal"));
     t.terminal.Show_Info(QStringLiteral("no log"));
@@ -397,7 +410,7 @@ void tst_TranscriptLog::aFailedWriteIsRetriedOrClosesTheLog()
         };
         t.terminal.Show_Info(QStringLiteral("second|"));
         // Buffered texts reach the file, and a failure is told, at a flush point.
-        t.terminal.writeBufferedLog();
+        t.terminal.log().writeBufferedLog();
         t.op.onMessage = {};
     }
     t.terminal.Show_Info(QStringLiteral("third|"));
@@ -412,12 +425,12 @@ void tst_TranscriptLog::aFailedWriteIsRetriedOrClosesTheLog()
         t.session.MCloseLog_Click();
     } else {
         QCOMPARE(t.op.shown.size(), 1);
-        QVERIFY(!t.terminal.Log.isOpen());
+        QVERIFY(!t.terminal.log().isOpen());
         QVERIFY(!t.terminal.controls().logOpen);
         QCOMPARE(t.terminal.controls().caption, QStringLiteral("Corvane 4200"));
     }
     QCOMPARE(readFile(path), content);
-    QCOMPARE(t.terminal.Term.text(), QStringLiteral("first|second|third|"));
+    QCOMPARE(t.terminal.transcript().text(), QStringLiteral("first|second|third|"));
 }
 
 void tst_TranscriptLog::theLogHoldsTheTranscriptAtEveryFlushPoint_data()
@@ -471,7 +484,7 @@ void tst_TranscriptLog::aFailingDeviceIsToldAtTheFlush()
     const QString path = QStringLiteral("/dev/full");
     // It exists: No keeps it and appends.
     openLog(t, path, {Operator::Answer::No});
-    QVERIFY(t.terminal.Log.isOpen());
+    QVERIFY(t.terminal.log().isOpen());
     t.op.answers = {Operator::Answer::Cancel};
     t.terminal.Show_Info(QStringLiteral("\r\n[ESC]@"));
     QCOMPARE(t.op.shown.size(), 1);
@@ -483,7 +496,7 @@ void tst_TranscriptLog::aFailingDeviceIsToldAtTheFlush()
     QCOMPARE(box.buttons, Operator::Buttons::RetryCancel);
     QCOMPARE(box.icon, Operator::Icon::Critical);
     QVERIFY(box.title.isEmpty());
-    QVERIFY(!t.terminal.Log.isOpen());
+    QVERIFY(!t.terminal.log().isOpen());
     QVERIFY(!t.terminal.controls().logOpen);
     QCOMPARE(t.terminal.controls().caption, QStringLiteral("Corvane 4200"));
 }
@@ -501,7 +514,7 @@ void tst_TranscriptLog::textsAppendedDuringAnEventPassKeepTheirOrderInTheLog()
     t.terminal.Show_Info(QStringLiteral("send,"));
     t.terminal.Show_Info(QStringLiteral(",end"));
     t.session.MCloseLog_Click();
-    QCOMPARE(t.terminal.Term.text(), QStringLiteral("send,key,end"));
+    QCOMPARE(t.terminal.transcript().text(), QStringLiteral("send,key,end"));
     QCOMPARE(readFile(path), QByteArray("send,key,end"));
 }
 
@@ -514,7 +527,7 @@ void tst_TranscriptLog::aLogClosedDuringTheEventPassGetsNothingMore()
     t.pacer.onEvents = [&t](int) { t.session.MCloseLog_Click(); };
     t.terminal.Show_Info(QStringLiteral("dropped"));
     QCOMPARE(readFile(path), QByteArray("kept"));
-    QCOMPARE(t.terminal.Term.text(), QStringLiteral("keptdropped"));
+    QCOMPARE(t.terminal.transcript().text(), QStringLiteral("keptdropped"));
     QVERIFY(t.op.shown.isEmpty());
 }
 
@@ -539,7 +552,7 @@ void tst_TranscriptLog::exitWithALogOpenClosesIt()
 
     window.Form_Unload();
     QCOMPARE(ended, 1);
-    QVERIFY(!t.terminal.Log.isOpen());
+    QVERIFY(!t.terminal.log().isOpen());
     QCOMPARE(window.windowTitle(), QStringLiteral("Corvane 4200"));
     QVERIFY(open->isEnabled() && !close->isEnabled());
     QCOMPARE(readFile(path), QByteArray("last words\r\n"));

@@ -109,7 +109,7 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole_data()
 {
     QTest::addColumn<Factory>("factory");
     QTest::newRow("main window") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
-        t.terminal.Settings.IOPort = QStringLiteral("ttyUSB0    USB serial adapter (Prolific)");
+        t.terminal.lease().choosePort(QStringLiteral("ttyUSB0    USB serial adapter (Prolific)"));
         t.terminal.DispPort();
         return &main;
     });

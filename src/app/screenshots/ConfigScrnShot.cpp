@@ -15,9 +15,10 @@ QWidget *configScrn(ScreenshotContext &context)
 {
     frmTerminal &window = context.mainWindow();
     Terminal &t = context.terminal();
-    t.Settings.IOPort = QStringLiteral("ttyUSB0");
-    t.Settings.BaudRate = 115200;
-    t.Settings.Flow = Line::Flow::XonXoff;
+    PortSettings &s = t.lease().editedSettings();
+    s.IOPort = QStringLiteral("ttyUSB0");
+    s.BaudRate = 115200;
+    s.Flow = Line::Flow::XonXoff;
     window.findChild<QAction *>(QStringLiteral("MSettings"))->trigger();
     return window.findChild<ConfigScrn *>(QStringLiteral("ConfigScrn"));
 }

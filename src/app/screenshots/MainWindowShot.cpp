@@ -13,7 +13,7 @@ QWidget *mainWindow(ScreenshotContext &context)
 {
     Terminal &t = context.terminal();
     frmTerminal &window = context.mainWindow();
-    t.Settings.IOPort = QStringLiteral("ttyUSB0");
+    t.lease().choosePort(QStringLiteral("ttyUSB0"));
     t.DispPort();
     t.changeControls([](TerminalControls &c) {
         c.commandHistory = {QStringLiteral("[ESC]a<1>Corvane 4200<10>"), QStringLiteral("[GS]r<1>"),

@@ -1,7 +1,9 @@
 #include "ScreenshotContext.h"
 #include "ScreenshotRegistry.h"
 
-#include "terminal/Terminal.h"
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
+#include "session/Session.h"
 #include "ui/script/FrmPause.h"
 #include "ui/terminal/frmTerminal.h"
 
@@ -11,7 +13,7 @@ namespace {
 QWidget *pauseWindow(ScreenshotContext &context)
 {
     frmTerminal &window = context.mainWindow();
-    Q_EMIT context.terminal().pauseShown(5);
+    context.session().scripts().state().showPause(5);
     return window.findChild<FrmPause *>();
 }
 

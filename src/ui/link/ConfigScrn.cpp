@@ -77,7 +77,8 @@ void place(QWidget *widget, const Place &p)
 
 ConfigScrn::ConfigScrn(Terminal &terminal, QWidget *parent)
     : QDialog(parent)
-    , m_form(terminal.Settings, terminal.printer(), [&terminal] { terminal.DispPort(); })
+    , m_form(terminal.lease().editedSettings(), terminal.printer(),
+             [&terminal] { terminal.DispPort(); })
 {
     setObjectName(QStringLiteral("ConfigScrn"));
     setWindowTitle(QStringLiteral("Communication Settings"));

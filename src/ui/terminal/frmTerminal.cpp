@@ -6,10 +6,10 @@
 #include "link/SystemPorts.h"
 #include "macros/MacroSession.h"
 #include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "session/Session.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
-#include "terminal/LogControl.h"
 #include "terminal/Operator.h"
 #include "terminal/Pacer.h"
 #include "terminal/ResponseReader.h"
@@ -146,7 +146,7 @@ void frmTerminal::buildControls()
     linePalette.setColor(QPalette::Window, QColor(128, 128, 128));
     Line1->setPalette(linePalette);
 
-    Term = named(new TranscriptView(m_terminal.Term, m_client), "Term");
+    Term = named(new TranscriptView(m_terminal.transcript(), m_client), "Term");
     // Tab reaches the pane, to read and select it by keyboard; a click leaves the focus
     // where it is, and typing there goes on in the Interactive box.
     Term->setFocusPolicy(Qt::TabFocus);
@@ -237,7 +237,8 @@ void frmTerminal::connectControls()
     connect(MClearTranscript, &QAction::triggered, this, &frmTerminal::MClearTranscript_Click);
     connect(MVirtualPrinter, &QAction::triggered, this, &frmTerminal::virtualPrinterRequested);
     connect(MSettings, &QAction::triggered, this, &frmTerminal::MSettings_Click);
-    connect(MAutoReconnect, &QAction::toggled, this, [&t](bool on) { t.AutoReconnect = on; });
+    connect(MAutoReconnect, &QAction::toggled, this,
+            [&t](bool on) { t.lease().setAutoReconnect(on); });
     connect(DoMacros, &QAction::triggered, this, &frmTerminal::DoMacros_Click);
     connect(Operation, &QAction::triggered, this, &frmTerminal::Operation_Click);
     connect(CVCommands, &QAction::triggered, this, &frmTerminal::CVCommands_Click);
@@ -249,10 +250,10 @@ void frmTerminal::connectControls()
     connect(SendCommand, &QPushButton::clicked, &s, &Session::SendCommand_Click);
     connect(Getresp, &QPushButton::clicked, &s, &Session::Getresp_Click);
     // Break first ends an answer that keeps coming; in Loop it also ends the cycle.
-    connect(DoBreak, &QPushButton::clicked, &s, [&s, &t] {
+    connect(DoBreak, &QPushButton::clicked, &s, [&s] {
         if (s.stop())
             return;
-        if (!s.stopReading() || t.LoopActive)
+        if (!s.stopReading() || s.scripts().state().loopActive())
             s.DoBreak_Click();
     });
     connect(LoopButton, &QPushButton::clicked, &s, &Session::LoopButton_Click);
@@ -287,15 +288,16 @@ void frmTerminal::connectControls()
     connect(&macros, &MacroManager::loaded, this, &frmTerminal::showMacroManager);
     connect(&macros, &MacroManager::raiseRequested, this, &frmTerminal::showMacroManager);
     connect(&t, &Terminal::controlsChanged, this, &frmTerminal::showControls);
-    connect(&t, &Terminal::portStateChanged, this, &frmTerminal::showStatus);
+    connect(&t.lease(), &PortLease::portStateChanged, this, &frmTerminal::showStatus);
     connect(&s, &Session::busyChanged, this, &frmTerminal::showControls);
     connect(&t, &Terminal::transcriptAppended, Term, &TranscriptView::scheduleUpdate);
     connect(&t, &Terminal::focusInteractive, this, &frmTerminal::focusIndata);
     connect(&t, &Terminal::interactiveCleared, Indata, &QPlainTextEdit::clear);
     connect(&t, &Terminal::focusScriptFile, this,
             [this] { FileNameTextBox->setFocus(Qt::OtherFocusReason); });
-    connect(&t, &Terminal::pauseShown, this, &frmTerminal::showPause);
-    connect(&t, &Terminal::pauseHidden, this, [this] {
+    ScriptState &script = s.scripts().state();
+    connect(&script, &ScriptState::pauseShown, this, &frmTerminal::showPause);
+    connect(&script, &ScriptState::pauseHidden, this, [this] {
         if (m_pause)
             m_pause->hide();
     });
@@ -352,7 +354,8 @@ void frmTerminal::showControls()
     MCloseLog->setEnabled(c.logOpen);
     setHistory(SendInfo, c.commandHistory, c.commandLine);
     setHistory(FileNameTextBox, c.scriptHistory, c.fileName);
-    MVirtualPrinter->setEnabled(PortKinds::kindOf(m_terminal.Settings.IOPort) == PortKind::Sim);
+    MVirtualPrinter->setEnabled(PortKinds::kindOf(m_terminal.lease().settings().IOPort) ==
+                                PortKind::Sim);
     showStatus();
 }
 
@@ -389,7 +392,7 @@ void frmTerminal::showCurPort()
             Label6->setGeometry(label6);
             CurPort->setGeometry(port);
         } else {
-            const QString &name = m_terminal.Settings.IOPort;
+            const QString &name = m_terminal.lease().settings().IOPort;
             shown = SystemPorts::deviceFor(name);
             if (full.startsWith(name))
                 shown += full.mid(name.size());
@@ -401,11 +404,11 @@ void frmTerminal::showCurPort()
 
 void frmTerminal::showStatus()
 {
-    Label1->setText(m_terminal.portStateText());
+    Label1->setText(m_terminal.lease().portStateText());
     showCurPort();
     // While an operation runs, the controls that would start another are disabled; the
     // status line says why.
-    m_statusLine->setText(m_terminal.statusLine() +
+    m_statusLine->setText(m_terminal.lease().statusLine() +
                           (m_session.busy() ? QStringLiteral("    Busy") : QString()));
 }
 
@@ -414,7 +417,7 @@ void frmTerminal::showPause(int secondsLeft)
     if (!m_pause) {
         m_pause = new FrmPause(this);
         connect(m_pause, &FrmPause::closedByOperator, this,
-                [this] { m_terminal.PauseEnded = true; });
+                [this] { m_session.scripts().state().endPause(); });
         connect(m_pause, &FrmPause::stopRequested, &m_session, &Session::stop);
     }
     m_pause->showSecondsLeft(secondsLeft);
@@ -438,9 +441,8 @@ void frmTerminal::Form_Load()
 {
     Terminal &t = m_terminal;
     t.changeControls([](TerminalControls &c) { c.fileName.clear(); });
-    t.StartDir = QDir::currentPath();
-    t.CounterA = 0;
-    t.CounterB = 0;
+    m_session.help().setStartDir(QDir::currentPath());
+    m_session.scripts().state().resetCounters();
     const QPointF stored = SettingsStore::load(t);
     QPoint position(Twips::toPixels(stored.x()), Twips::toPixels(stored.y()));
     // A position that lies off every screen (a monitor since removed) is moved onto the
@@ -450,11 +452,10 @@ void frmTerminal::Form_Load()
             position = primary->availableGeometry().topLeft() + QPoint(7, 7);
     }
     move(position);
-    MAutoReconnect->setChecked(t.AutoReconnect);
+    MAutoReconnect->setChecked(t.lease().autoReconnect());
     t.DispPort();
     t.changeControls([](TerminalControls &) {});
-    t.MacroMode = false;
-    t.PortIdle = false;
+    t.lease().resetModes();
     // The focus is visible from the start, where typing goes.
     focusIndata();
 }
@@ -473,11 +474,7 @@ void frmTerminal::Form_Unload()
         if (const auto problem = SettingsStore::save(t, position))
             t.op().message(*problem, Operator::Buttons::Ok, Operator::Icon::Exclamation);
     }
-    t.printer().ClosePort();
-    if (t.Log.isOpen()) {
-        t.flushLog();
-        m_session.MCloseLog_Click();
-    }
+    m_session.shutDown();
     if (m_endProgram)
         m_endProgram();
 }
@@ -519,7 +516,7 @@ void frmTerminal::closeEvent(QCloseEvent *event)
 
 void frmTerminal::MClearTranscript_Click()
 {
-    m_terminal.Term.clear();
+    m_terminal.clearTranscript();
     Term->updateNow();
 }
 

@@ -36,7 +36,7 @@ void frmTerminal::buildMenus()
     MAutoReconnect = MPort->addAction(QStringLiteral("&Auto Reconnect"));
     MAutoReconnect->setObjectName(QStringLiteral("MAutoReconnect"));
     MAutoReconnect->setCheckable(true);
-    MAutoReconnect->setChecked(m_terminal.AutoReconnect);
+    MAutoReconnect->setChecked(m_terminal.lease().autoReconnect());
     // The port may have been typed into the settings dialog since the last display.
     connect(MPort, &QMenu::aboutToShow, this, &frmTerminal::showControls);
 

@@ -19,15 +19,15 @@ struct SimTerminal
         , terminal(core.terminal)
         , session(core.session)
     {
-        terminal.Settings.IOPort = QStringLiteral("SIM");
+        terminal.lease().choosePort(QStringLiteral("SIM"));
         QObject::connect(&terminal, &Terminal::transcriptAppended, &terminal,
                          [this](const QString &text) { transcript += text; });
     }
     QByteArray exchange(const QByteArray &bytes)
     {
-        terminal.preparePort();
-        terminal.PortOpen = true;
-        terminal.Send_Info(bytes, bytes.size());
+        terminal.lease().preparePort();
+        terminal.lease().hold();
+        terminal.lease().Send_Info(bytes, bytes.size());
         return terminal.Get_Info();
     }
 
@@ -108,7 +108,7 @@ void tst_SimPort::statusQueryIsAnsweredThroughTheControl()
     QFETCH(QByteArray, query);
     QFETCH(QByteArray, answer);
     SimTerminal t;
-    t.terminal.Settings.IOPort = port;
+    t.terminal.lease().choosePort(port);
     t.ports.virtualPrinter().setCoverOpen(coverOpen);
     QCOMPARE(t.exchange(query), answer);
     QVERIFY(t.op.shown.isEmpty());
@@ -179,14 +179,14 @@ void tst_SimPort::answerWaitsWhileThePortIsClosedBetweenOperations()
 {
     // Send Command with Auto Query writes, closes the port, and reads after reopening it.
     SimTerminal t;
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     POSPrinter &p = t.terminal.printer();
     QCOMPARE(p.WriteData("\x05\x04", 2), qint16(1));
     QCOMPARE(p.BytesWritten(), 2);
     p.ClosePort();
     QCOMPARE(p.WriteData("\x05\x08", 2), qint16(0));
     QCOMPARE(p.ReadData(1), QByteArray());
-    t.terminal.preparePort();
+    t.terminal.lease().preparePort();
     QCOMPARE(t.terminal.Get_Info(), QByteArray("\x06\x04"));
     QCOMPARE(t.terminal.Get_Info(), QByteArray());
 }
@@ -200,9 +200,9 @@ void tst_SimPort::printerLastsAcrossPortChangesAndAnnouncesItselfOnce()
     t.exchange("\x1b\x1f\x62" + demo + "Hi\n" + "\x1b\x1f\x65" + demo);
     QCOMPARE(announced, 1);
 
-    t.terminal.Settings.IOPort = QStringLiteral("None");
+    t.terminal.lease().choosePort(QStringLiteral("None"));
     QCOMPARE(t.exchange("\x05\x17"), QByteArray());
-    t.terminal.Settings.IOPort = QStringLiteral("SIM");
+    t.terminal.lease().choosePort(QStringLiteral("SIM"));
     QCOMPARE(t.exchange("\x05\x17"), QByteArray("\r\n3      U      Demo\r\n"));
     t.terminal.printer().ClosePort();
     t.exchange("\x1b\x1f\x72" + demo);
