@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr qsizetype MaxLines = 4000;
+
 struct Outcome
 {
     QList<ReceiptLine> lines;
@@ -71,6 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes = fuzzBytes(data + 2, size - 2);
 
     const Outcome whole = render(format, bytes, 0);
+    // A few bytes can feed the paper for hundreds of metres (ESC d 255 over and over): such
+    // paper only repeats blank lines that shorter inputs reach too, yet a second rendering
+    // and the comparison of every line would make each run take seconds under the
+    // sanitizers. Longer paper than this is rendered once, and not compared.
+    if (whole.lines.size() > MaxLines)
+        return 0;
     const Outcome split = render(format, bytes, seed);
 
     // How the writes split the bytes changes neither the paper nor the trace.

@@ -35,6 +35,8 @@ struct RasterImage
     }
 };
 
+Q_DECLARE_TYPEINFO(RasterImage, Q_RELOCATABLE_TYPE);
+
 // Characters printed with one set of attributes, starting at x dots from the left edge.
 struct TextRun
 {
@@ -65,6 +67,8 @@ struct TextRun
     }
 };
 
+Q_DECLARE_TYPEINFO(TextRun, Q_RELOCATABLE_TYPE);
+
 // One band of paper as the printer advanced it: a line of text (or a blank feed), a picture
 // (barcode, 2-D code, raster image) or a cut.
 struct ReceiptLine
@@ -85,3 +89,7 @@ struct ReceiptLine
     // The characters of a text line, runs apart by the blanks between them.
     QString text(const PaperFormat &format) const;
 };
+
+// Plain values and Qt's shared containers: a list of lines grows by moving memory, not by
+// copying each line (a long feed makes thousands of them).
+Q_DECLARE_TYPEINFO(ReceiptLine, Q_RELOCATABLE_TYPE);
