@@ -2,6 +2,8 @@
 #include "macros/MacroManager.h"
 #include "macros/MacroSession.h"
 #include "printer/VirtualPrinter.h"
+#include "script/ScriptRunner.h"
+#include "script/ScriptState.h"
 #include "support/Mnemonics.h"
 #include "support/TestTerminal.h"
 #include "ui/about/HelpWindow.h"
@@ -127,7 +129,7 @@ void tst_WindowScale::everyWindowShowsItsTextsWhole_data()
         return new frmAbout(t.op, keys, &main);
     });
     QTest::newRow("pause") << Factory([](TestTerminal &t, frmTerminal &main) -> QWidget * {
-        Q_EMIT t.terminal.pauseShown(88);
+        t.session.scripts().state().showPause(88);
         return main.findChild<FrmPause *>();
     });
     QTest::newRow("virtual printer") << Factory([](TestTerminal &, frmTerminal &main) -> QWidget * {
