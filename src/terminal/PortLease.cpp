@@ -218,9 +218,15 @@ QString PortLease::statusLine() const
     // A network printer or a printer-class device has no line to shape: the serial settings
     // are not in use, the kind of port is shown instead.
     const PortKindTraits &kind = PortKinds::traitsOf(s.IOPort);
-    if (const auto address = TcpAddress::parse(s.IOPort); address && address->error.isEmpty())
-        return QStringLiteral("Port: %1    Line: %2 to %3    State: %4")
-            .arg(s.IOPort, QLatin1String(kind.lineText), address->text(), portStateText());
+    if (kind.kind == PortKind::Network) {
+        // An address that cannot be used is shown without one: opening it names the fault.
+        const auto address = TcpAddress::parse(s.IOPort);
+        if (address && address->error.isEmpty())
+            return QStringLiteral("Port: %1    Line: %2 to %3    State: %4")
+                .arg(s.IOPort, QLatin1String(kind.lineText), address->text(), portStateText());
+        return QStringLiteral("Port: %1    Line: %2    State: %3")
+            .arg(s.IOPort, QLatin1String(kind.lineText), portStateText());
+    }
     if (kind.kind == PortKind::PrinterClass) {
         const QString identity = m_printer.deviceIdentity();
         return QStringLiteral("Port: %1    Line: %2%3    State: %4")

@@ -518,6 +518,10 @@ void tst_ConfigScrn::aRawDeviceShowsItsKindInPlaceOfLineSettings_data()
     QTest::newRow("serial port") << "ttyS0"
                                  << "ttyS0 19200"
                                  << "19200 8-N-1, hardware flow" << true;
+    // A network address that cannot be used has no line settings either.
+    QTest::newRow("unusable network address") << "tcp://printer7:99999"
+                                              << "tcp://printer7:99999"
+                                              << "network, raw TCP" << false;
     // /dev/null stands for a printer-class device: a character device that is no tty.
     QTest::newRow("raw device") << "/dev/null"
                                 << "/dev/null"
