@@ -2,6 +2,7 @@
 #include "link/PortLister.h"
 #include "link/SystemPorts.h"
 
+#include <QSettings>
 #include <QTest>
 
 namespace {
@@ -17,6 +18,7 @@ class tst_PortLister : public QObject
 {
     Q_OBJECT
 private Q_SLOTS:
+    void init();
     void listsWhatEachPortIs();
     void theDialogListEndsWithTheVirtualAndNetworkPrinters();
     void portsThatRememberNothingLeaveTheUsedListAlone();
@@ -25,6 +27,14 @@ private Q_SLOTS:
     void aPortTextCarriesItsIdentity_data();
     void aPortTextCarriesItsIdentity();
 };
+
+// Each test starts with no network printer used before: the store outlives a run of the suite.
+void tst_PortLister::init()
+{
+    QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Terminal"),
+              QStringLiteral("NetworkPorts"))
+        .clear();
+}
 
 void tst_PortLister::listsWhatEachPortIs()
 {
