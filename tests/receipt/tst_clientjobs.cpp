@@ -1,5 +1,6 @@
 #include "receipt/ReceiptPainter.h"
 #include "receipt/ReceiptRenderer.h"
+#include "support/BarcodeReader.h"
 #include "support/ImageDifference.h"
 
 #include <QDir>
@@ -7,9 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -45,21 +44,6 @@ QString goldenPath(const QString &job)
 {
     return ClientsDir + QStringLiteral("/golden/") +
            QString(job).replace(QLatin1String(".bin"), QLatin1String(".png"));
-}
-
-// What zbarimg reads from an image: "TYPE:data", one a line.
-QStringList decode(const QImage &image)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("receipt.png"));
-    if (!image.save(path))
-        return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), path});
-    if (!zbar.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(zbar.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -148,11 +132,11 @@ void tst_ClientJobs::everySymbolSentReadsBackAsItsValue()
     // as well as the whole receipt.
     const QList<ReceiptLine> lines = render(job);
     QStringList read;
-    for (const QString &line : decode(draw(lines)))
+    for (const QString &line : barcodesIn(draw(lines)))
         read << line.section(QLatin1Char(':'), 1);
     for (const ReceiptLine &line : lines) {
         if (line.kind == ReceiptLine::Kind::Image) {
-            for (const QString &symbol : decode(draw({line})))
+            for (const QString &symbol : barcodesIn(draw({line})))
                 read << symbol.section(QLatin1Char(':'), 1);
         }
     }

@@ -2,10 +2,9 @@
 #include "receipt/ReceiptFiles.h"
 #include "receipt/ReceiptPainter.h"
 #include "receipt/ReceiptRenderer.h"
+#include "support/BarcodeReader.h"
 #include "support/ImageDifference.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -26,21 +25,6 @@ int inked(const QImage &image)
             n += qGray(image.pixel(x, y)) < 128;
     }
     return n;
-}
-
-// What zbarimg reads from a receipt file: "TYPE:data", one a line.
-QStringList decode(const QImage &image)
-{
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("receipt.png"));
-    if (!image.save(path))
-        return {};
-    QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), path});
-    if (!zbar.waitForFinished(30000))
-        return {};
-    return QString::fromUtf8(zbar.readAllStandardOutput())
-        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -167,7 +151,7 @@ void tst_ReceiptBitmap::dataBarReadsBackFromTheFile()
     const QImage file = ReceiptBitmap(format).image(lines);
     QVERIFY(file.height() > 80);
     if (!read.isEmpty())
-        QCOMPARE(decode(file), QStringList{read});
+        QCOMPARE(barcodesIn(file), QStringList{read});
 }
 
 QTEST_MAIN(tst_ReceiptBitmap)
