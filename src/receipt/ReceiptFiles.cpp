@@ -2,20 +2,10 @@
 
 #include "receipt/ReceiptPainter.h"
 
-#include <QImageWriter>
 #include <QPainter>
 #include <QFile>
 
 #include <cstdio>
-
-namespace {
-
-// Qt's PNG writer takes a quality from 0 to 100 and compresses at zlib's level
-// (100 - quality) * 9 / 91: 85 is level 1. A 1-bit receipt is mostly runs of white, which
-// the fastest level packs nearly as well as the best.
-constexpr int PngQuality = 85;
-
-} // namespace
 
 ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
     : m_dir(dir)
@@ -108,9 +98,8 @@ bool ReceiptFiles::write(const Job &job)
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QImageWriter writer(&file, "png");
-    writer.setQuality(PngQuality);
-    const bool written = writer.write(m_bitmap.image(job.lines)) && file.flush();
+    const QByteArray png = m_png.encode(m_bitmap.image(job.lines));
+    const bool written = file.write(png) == png.size() && file.flush();
     file.close();
     if (written && file.error() == QFileDevice::NoError &&
         std::rename(QFile::encodeName(part).constData(), QFile::encodeName(job.path).constData()) ==

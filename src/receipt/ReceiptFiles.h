@@ -1,6 +1,7 @@
 #pragma once
 
 #include "receipt/ReceiptBitmap.h"
+#include "receipt/ReceiptPng.h"
 
 #include <QDir>
 
@@ -54,6 +55,7 @@ private:
     QDir m_dir;
     // Used by the writer thread alone.
     ReceiptBitmap m_bitmap;
+    ReceiptPng m_png;
     QList<ReceiptLine> m_receipt;
     int m_count = 0;
     QString m_path;
