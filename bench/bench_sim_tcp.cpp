@@ -1,7 +1,8 @@
 // corvane-sim on a TCP port taking receipts (text, a barcode and a cut each) as fast as it
-// reads them: its peak memory over 200 MB without --receipt-dir and over 0.25 MB with it, the
-// print data per second with receipt files (until the last file is written), the size of a
-// file, and whether zbarimg still reads the barcode in one.
+// reads them: its peak memory over 200 MB without --receipt-dir and over 20 MB (ten thousand
+// receipts) with it, the print data per second with receipt files from the first byte sent
+// to the last file written, the size of a file, and whether zbarimg still reads the barcode
+// in one. The load average is printed with each run: the machine may be shared.
 #include "BenchReport.h"
 #include "ChildRun.h"
 
@@ -14,15 +15,18 @@
 
 #include <arpa/inet.h>
 #include <cstdio>
+#include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 namespace {
 
 constexpr qint64 Sent = 200'000'000;
-// Print data sent with receipt files: about a hundred receipts.
-constexpr qint64 SentForFiles = 250'000;
+// Print data sent with receipt files: enough receipts (about 10,000 of 1.9 KB) that starting
+// and ending the simulator count for little.
+constexpr qint64 SentForFiles = 20'000'000;
 constexpr int Runs = 3;
 constexpr int DeadlineMs = 600000;
 // The writer this one replaced wrote a receipt of this size (608 by 1286 dots) in 214 KB.
@@ -69,9 +73,32 @@ bool answered(int fd)
     return true;
 }
 
+double wallClock()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// When the file was last written, on the wall clock.
+double writtenAt(const QString &path)
+{
+    struct stat info{};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
+        return 0;
+    return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
+}
+
+QByteArray loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll().split(' ').mid(0, 3).join(' ') : "?";
+}
+
 struct SimRun
 {
     double seconds = -1;
+    double sentMb = 0;
     double peakMb = 0;
     int files = 0;
     double fileKb = 0;
@@ -100,13 +127,16 @@ SimRun feed(const QString &receiptDir)
     const QByteArray block = receipt().repeated(64);
     QElapsedTimer clock;
     clock.start();
+    const double started = wallClock();
     long peakKb = 0;
     bool sent = true;
-    for (qint64 done = 0; sent && done < size; done += block.size()) {
+    qint64 done = 0;
+    for (; sent && done < size; done += block.size()) {
         sent = sendAll(fd, block);
         if ((done / block.size()) % 64 == 0)
             peakKb = std::max(peakKb, highWaterKb(pid_t(sim.processId())));
     }
+    r.sentMb = done / 1e6;
     // The answer comes once the printer has taken everything before the query.
     const bool ok = sent && sendAll(fd, "\x05\x08") && answered(fd);
     peakKb = std::max(peakKb, highWaterKb(pid_t(sim.processId())));
@@ -121,8 +151,13 @@ SimRun feed(const QString &receiptDir)
     const QFileInfoList files = QDir(receiptDir).entryInfoList(QDir::Files, QDir::Name);
     r.files = int(files.size());
     qint64 bytes = 0;
-    for (const QFileInfo &file : files)
+    double lastWritten = 0;
+    for (const QFileInfo &file : files) {
         bytes += file.size();
+        lastWritten = std::max(lastWritten, writtenAt(file.filePath()));
+    }
+    // Up to the last file written, not the simulator's exit.
+    r.seconds = lastWritten - started;
     r.fileKb = files.isEmpty() ? 0 : bytes / 1024.0 / double(files.size());
     if (!files.isEmpty()) {
         QProcess zbar;
@@ -140,29 +175,34 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    std::vector<double> plainPeak, receiptPeak, speed, size;
-    const double filesMb = SentForFiles / 1e6;
+    std::vector<double> plainPeak, receiptPeak, plainSpeed, speed, size;
+    const int receipts = int(SentForFiles / receipt().size());
     bool right = true;
     bool decoded = true;
     for (int run = 0; run < Runs; ++run) {
         const SimRun plain = feed({});
         const SimRun drawn = feed(dir.filePath(QStringLiteral("receipts")));
-        std::printf("run %d: 200 MB in %.2f s, peak RSS %.1f MB; %.2f MB with receipt files "
-                    "%.2f s, peak RSS %.1f MB, %d files of %.1f KB on average, zbarimg %s\n",
-                    run + 1, plain.seconds, plain.peakMb, filesMb, drawn.seconds, drawn.peakMb,
-                    drawn.files, drawn.fileKb, drawn.decoded ? "reads them" : "FAILED");
+        std::printf("run %d: 200 MB in %.2f s, peak RSS %.1f MB; %.0f MB with receipt files "
+                    "%.2f s, peak RSS %.1f MB, %d files of %.1f KB on average, zbarimg %s; "
+                    "load average %s\n",
+                    run + 1, plain.seconds, plain.peakMb, drawn.sentMb, drawn.seconds, drawn.peakMb,
+                    drawn.files, drawn.fileKb, drawn.decoded ? "reads them" : "FAILED",
+                    loadAverage().constData());
         std::fflush(stdout);
-        right = right && plain.seconds > 0 && drawn.seconds > 0 && drawn.files > 0;
+        // Every receipt sent has its file (the last may be the blank paper after the query).
+        right = right && plain.seconds > 0 && drawn.seconds > 0 && drawn.files >= receipts;
+        plainSpeed.push_back(plain.sentMb / plain.seconds);
         decoded = decoded && drawn.decoded;
         plainPeak.push_back(plain.peakMb);
         receiptPeak.push_back(drawn.peakMb);
-        speed.push_back(filesMb / drawn.seconds);
+        speed.push_back(drawn.sentMb / drawn.seconds);
         size.push_back(drawn.fileKb);
     }
     bool met = reportFigure("sim TCP 200 MB: peak RSS", median(plainPeak), "MB", Goal::AtMost, 40);
-    met = reportFigure("sim TCP 0.25 MB, receipt files: peak RSS", median(receiptPeak), "MB",
+    met = reportFigure("sim TCP 20 MB, receipt files: peak RSS", median(receiptPeak), "MB",
                        Goal::AtMost, 40) &&
           met;
+    reportInfo("sim TCP, no receipt files: MB/s", median(plainSpeed), "MB/s");
     met = reportFigure("receipt files: print data per second", median(speed), "MB/s",
                        Goal::AtLeast, 20) &&
           met;

@@ -2,6 +2,8 @@
 
 #include "receipt/ReceiptPainter.h"
 
+#include <QtEndian>
+
 #include <cstring>
 
 namespace {
@@ -76,6 +78,26 @@ void layMask(const Canvas &canvas, const RasterImage &mask, int x, int y, bool i
         layBits(canvas.row(y + r), canvas.width, bits + r * bytes, mask.width, x, ink);
 }
 
+// A character's mask laid with its left top at x, y: a row at a time in one 64-bit word
+// where the mask has its words and lies wholly across the row, bit by bit elsewhere.
+void layGlyph(const Canvas &canvas, const ReceiptGlyphs::Glyph &glyph, int x, int y, bool ink)
+{
+    const int width = glyph.mask.width;
+    if (glyph.words.empty() || x < 0 || x + width > canvas.width || canvas.stride < 8) {
+        layMask(canvas, glyph.mask, x, y, ink);
+        return;
+    }
+    // The word starts at x's byte, or 8 bytes before the row's end near the right edge.
+    const qsizetype at = qMin<qsizetype>(x >> 3, canvas.stride - 8);
+    const int shift = x - int(at) * 8;
+    for (int r = qMax(0, -y); r < glyph.mask.height && y + r < canvas.height; ++r) {
+        uchar *to = canvas.row(y + r) + at;
+        const quint64 bits = glyph.words[size_t(r)] >> shift;
+        const quint64 word = qFromBigEndian<quint64>(to);
+        qToBigEndian(ink ? word | bits : word & ~bits, to);
+    }
+}
+
 } // namespace
 
 ReceiptBitmap::Canvas::Canvas(QImage &image)
@@ -132,8 +154,8 @@ void ReceiptBitmap::drawText(const Canvas &canvas, const ReceiptLine &line, int 
         const int step = run.charWidth(m_format);
         for (qsizetype i = 0; i < run.text.size(); ++i) {
             const ReceiptGlyphs::Glyph &glyph = m_glyphs.glyph(run.text.at(i), run);
-            layMask(canvas, glyph.mask, x + int(i) * step + glyph.offset.x(),
-                    cellTop + glyph.offset.y(), ink);
+            layGlyph(canvas, glyph, x + int(i) * step + glyph.offset.x(),
+                     cellTop + glyph.offset.y(), ink);
         }
         if (run.underline > 0) {
             fillRect(canvas,

@@ -70,12 +70,24 @@ QFont ReceiptGlyphs::font(const TextRun &run) const
 const ReceiptGlyphs::Glyph &ReceiptGlyphs::glyph(QChar c, const TextRun &run)
 {
     const quint64 k = key(c, run);
-    const auto found = m_glyphs.constFind(k);
-    if (found != m_glyphs.constEnd())
-        return *found;
-    if (m_glyphs.size() >= MaxGlyphs)
-        m_glyphs.clear();
-    return *m_glyphs.insert(k, draw(c, run));
+    const quint64 look = k & ~quint64(0xFFFF);
+    const bool recent = c.unicode() < m_recent.size();
+    if (recent && look == m_recentLook && m_recent[c.unicode()] != nullptr)
+        return *m_recent[c.unicode()];
+    auto found = m_glyphs.constFind(k);
+    if (found == m_glyphs.constEnd()) {
+        if (m_glyphs.size() >= MaxGlyphs)
+            m_glyphs.clear();
+        found = m_glyphs.insert(k, draw(c, run));
+        m_recent.fill(nullptr);
+    }
+    if (look != m_recentLook) {
+        m_recent.fill(nullptr);
+        m_recentLook = look;
+    }
+    if (recent)
+        m_recent[c.unicode()] = &*found;
+    return *found;
 }
 
 // Drawn as a painter draws the character in a line of text (same font, transformation and
@@ -130,6 +142,16 @@ ReceiptGlyphs::Glyph ReceiptGlyphs::draw(QChar c, const TextRun &run) const
         for (int x = 0; x < ink.width(); ++x) {
             if ((qGray(halved.pixel(x, y)) < 128) != underDark)
                 glyph.mask.setPixel(x, y);
+        }
+    }
+    if (ink.width() <= Glyph::WordWidth) {
+        for (int y = 0; y < ink.height(); ++y) {
+            quint64 word = 0;
+            for (int x = 0; x < ink.width(); ++x) {
+                if (glyph.mask.pixel(x, y))
+                    word |= quint64(1) << (63 - x);
+            }
+            glyph.words.push_back(word);
         }
     }
     return glyph;

@@ -6,6 +6,9 @@
 #include <QHash>
 #include <QImage>
 
+#include <array>
+#include <vector>
+
 // The receipt's characters, each drawn once per look and kept: the fonts on the printer's
 // character grid, and for each character a sprite in its ink for a painter and a 1-bit mask
 // for a 1-bit image. A line of text is then copies of small images, not text layout.
@@ -21,6 +24,10 @@ public:
         QImage sprite;    // premultiplied ARGB, the ink on transparent
         RasterImage mask; // a set bit where the ink is darker than half
         QPoint offset;
+        // The mask's rows, each in a word with its first pixel in the top bit, for masks up
+        // to WordWidth wide (empty otherwise): a row is then laid with one shift.
+        std::vector<quint64> words;
+        static constexpr int WordWidth = 57;
     };
 
     // The fonts the characters are drawn with: font A or B, bold, italic as the run asks.
@@ -40,4 +47,8 @@ private:
     QFont m_fonts[4]; // font A, font A bold, font B, font B bold
     qreal m_ascent[2] = {};
     QHash<quint64, Glyph> m_glyphs;
+    // The characters of one look found last, by code up to 255: a line of text is mostly
+    // one look. Emptied whenever the cache grows, which may move what it holds.
+    quint64 m_recentLook = ~quint64(0);
+    std::array<const Glyph *, 256> m_recent{};
 };

@@ -205,6 +205,32 @@ void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
 
 } // namespace
 
+// Bits go out first bit first; the room for them is made before a block is written.
+inline void ReceiptPng::put(uint32_t bits, int count)
+{
+    m_bits |= uint64_t(bits) << m_bitCount;
+    m_bitCount += count;
+    if (m_bitCount >= 32) {
+        qToLittleEndian(uint32_t(m_bits), m_at);
+        m_at += 4;
+        m_bits >>= 32;
+        m_bitCount -= 32;
+    }
+}
+
+inline void ReceiptPng::literal(uchar byte)
+{
+    m_tokens[m_tokenCount++] = {byte, 0};
+    ++m_litLengthCounts[byte];
+}
+
+inline void ReceiptPng::copy(int length, int distance)
+{
+    m_tokens[m_tokenCount++] = {uint16_t(length), uint16_t(distance)};
+    ++m_litLengthCounts[257 + lengthCode(length)];
+    ++m_distanceCounts[distanceCode(distance)];
+}
+
 QByteArray ReceiptPng::encode(const QImage &source)
 {
     const QImage image =
@@ -234,6 +260,9 @@ QByteArray ReceiptPng::encode(const QImage &source)
     m_out.append("\0\0\0\0IDAT\x78\x01", 10);
     m_bits = 0;
     m_bitCount = 0;
+    // A block ends after the row that fills it: room for one more row of tokens.
+    m_tokens.resize(BlockTokens + size_t(m_lineBytes));
+    m_tokenCount = 0;
 
     // Each row as the stream holds it: filter byte 0 (none), then the pixels, with the
     // bits past the width cleared so that equal rows compare equal.
@@ -263,7 +292,7 @@ QByteArray ReceiptPng::encode(const QImage &source)
         packRow(row, y > 0 && copiesAbove ? above : nullptr, y > 0 ? above[m_lineBytes - 1] : -1);
         adler = adler32(adler, row, uInt(m_lineBytes));
         std::swap(row, above);
-        if (m_tokens.size() >= BlockTokens)
+        if (m_tokenCount >= BlockTokens)
             writeBlock(false);
     }
     if (repeated > 0)
@@ -274,6 +303,7 @@ QByteArray ReceiptPng::encode(const QImage &source)
         m_bits >>= 8;
         m_bitCount -= 8;
     }
+    m_bits = 0;
     m_bitCount = 0;
     appendBigEndian(m_out, uint32_t(adler));
 
@@ -331,32 +361,8 @@ void ReceiptPng::repeatRows(const uchar *row, qsizetype bytes)
             length = bytes - MinCopy;
         copy(int(length), distance);
         bytes -= length;
-    }
-}
-
-void ReceiptPng::literal(uchar byte)
-{
-    m_tokens.push_back({byte, 0});
-    ++m_litLengthCounts[byte];
-}
-
-void ReceiptPng::copy(int length, int distance)
-{
-    m_tokens.push_back({uint16_t(length), uint16_t(distance)});
-    ++m_litLengthCounts[257 + lengthCode(length)];
-    ++m_distanceCounts[distanceCode(distance)];
-}
-
-void ReceiptPng::put(uint32_t bits, int count)
-{
-    m_bits |= uint64_t(bits) << m_bitCount;
-    m_bitCount += count;
-    if (m_bitCount >= 32) {
-        char bytes[4];
-        qToLittleEndian(uint32_t(m_bits), bytes);
-        m_out.append(bytes, 4);
-        m_bits >>= 32;
-        m_bitCount -= 32;
+        if (m_tokenCount >= BlockTokens)
+            writeBlock(false);
     }
 }
 
@@ -364,6 +370,10 @@ void ReceiptPng::put(uint32_t bits, int count)
 // coded, then the tokens and the end of the block.
 void ReceiptPng::writeBlock(bool last)
 {
+    // Room for the most a block can take: its codes, and each token at 48 bits.
+    const qsizetype used = m_out.size();
+    m_out.resize(used + 1024 + qsizetype(m_tokenCount + 1) * 6);
+    m_at = reinterpret_cast<uchar *>(m_out.data()) + used;
     ++m_litLengthCounts[EndOfBlock];
     atLeastTwo(m_litLengthCounts, 286);
     atLeastTwo(m_distanceCounts, 30);
@@ -444,23 +454,35 @@ void ReceiptPng::writeBlock(bool last)
     std::array<uint16_t, 30> distanceCodes{};
     codesFor(litLengthLengths.data(), 286, litLengthCodes.data());
     codesFor(distanceLengths.data(), 30, distanceCodes.data());
-    for (const Token &token : m_tokens) {
+    // Each literal and each copy length with its extra bits as one string of bits.
+    std::array<uint32_t, 256 + MaxCopy + 1> bits;
+    std::array<uint8_t, 256 + MaxCopy + 1> bitCounts;
+    for (int byte = 0; byte < 256; ++byte) {
+        bits[byte] = litLengthCodes[byte];
+        bitCounts[byte] = litLengthLengths[byte];
+    }
+    for (int length = MinCopy; length <= MaxCopy; ++length) {
+        const int lc = lengthCode(length);
+        const int codeBits = litLengthLengths[257 + lc];
+        bits[256 + length] =
+            litLengthCodes[257 + lc] | uint32_t(length - LengthBase[lc]) << codeBits;
+        bitCounts[256 + length] = uint8_t(codeBits + LengthExtra[lc]);
+    }
+    for (size_t i = 0; i < m_tokenCount; ++i) {
+        const Token token = m_tokens[i];
         if (token.distance == 0) {
-            put(litLengthCodes[token.length], litLengthLengths[token.length]);
+            put(bits[token.length], bitCounts[token.length]);
             continue;
         }
-        const int lc = lengthCode(token.length);
-        put(litLengthCodes[257 + lc], litLengthLengths[257 + lc]);
-        if (LengthExtra[lc] > 0)
-            put(uint32_t(token.length - LengthBase[lc]), LengthExtra[lc]);
+        put(bits[256 + token.length], bitCounts[256 + token.length]);
         const int dc = distanceCode(token.distance);
-        put(distanceCodes[dc], distanceLengths[dc]);
-        if (distanceExtra(dc) > 0)
-            put(uint32_t(token.distance - DistanceBase[dc]), distanceExtra(dc));
+        put(distanceCodes[dc] | uint32_t(token.distance - DistanceBase[dc]) << distanceLengths[dc],
+            distanceLengths[dc] + distanceExtra(dc));
     }
     put(litLengthCodes[EndOfBlock], litLengthLengths[EndOfBlock]);
+    m_out.resize(m_at - reinterpret_cast<uchar *>(m_out.data()));
 
-    m_tokens.clear();
+    m_tokenCount = 0;
     std::fill(std::begin(m_litLengthCounts), std::end(m_litLengthCounts), 0);
     std::fill(std::begin(m_distanceCounts), std::end(m_distanceCounts), 0);
 }

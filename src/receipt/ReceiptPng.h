@@ -35,9 +35,11 @@ private:
 
     int m_lineBytes = 0; // a row as the stream holds it: the filter byte, then the pixels
     std::vector<Token> m_tokens;
+    size_t m_tokenCount = 0;
     uint32_t m_litLengthCounts[286] = {};
     uint32_t m_distanceCounts[30] = {};
     QByteArray m_out;
+    uchar *m_at = nullptr; // where the next bits go in m_out
     uint64_t m_bits = 0;
     int m_bitCount = 0;
 };
