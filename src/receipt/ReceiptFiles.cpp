@@ -9,9 +9,11 @@
 
 ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
     : m_dir(dir)
-    , m_bitmap(format)
 {
-    m_writer = std::thread([this] { writeAll(); });
+    for (int i = 0; i < Writers; ++i)
+        m_writers.emplace_back(format);
+    for (Writer &writer : m_writers)
+        writer.thread = std::thread([this, &writer] { writeAll(writer); });
 }
 
 ReceiptFiles::~ReceiptFiles()
@@ -21,7 +23,8 @@ ReceiptFiles::~ReceiptFiles()
         m_stopping = true;
     }
     m_changed.notify_all();
-    m_writer.join();
+    for (Writer &writer : m_writers)
+        writer.thread.join();
 }
 
 bool ReceiptFiles::add(const QList<ReceiptLine> &lines)
@@ -42,7 +45,7 @@ bool ReceiptFiles::finish()
     if (!m_receipt.isEmpty() && !handOver())
         return false;
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return (m_waiting.empty() && !m_writing) || m_stopping; });
+    m_changed.wait(lock, [this] { return (m_waiting.empty() && m_busy == 0) || m_stopping; });
     return m_failedPath.isEmpty();
 }
 
@@ -54,9 +57,10 @@ QString ReceiptFiles::lastPath() const
 
 bool ReceiptFiles::handOver()
 {
+    ++m_count;
     Job job{std::exchange(m_receipt, {}),
-            m_dir.filePath(
-                QStringLiteral("receipt-%1.png").arg(++m_count, 4, 10, QLatin1Char('0')))};
+            m_dir.filePath(QStringLiteral("receipt-%1.png").arg(m_count, 4, 10, QLatin1Char('0'))),
+            m_count};
     std::unique_lock lock(m_mutex);
     m_path = job.path;
     m_changed.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
@@ -67,7 +71,7 @@ bool ReceiptFiles::handOver()
     return m_failedPath.isEmpty();
 }
 
-void ReceiptFiles::writeAll()
+void ReceiptFiles::writeAll(Writer &writer)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
@@ -76,19 +80,21 @@ void ReceiptFiles::writeAll()
             return;
         const Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
-        m_writing = true;
+        ++m_busy;
         lock.unlock();
         m_changed.notify_all();
-        const bool written = write(job);
+        const bool written = write(writer, job);
         lock.lock();
-        m_writing = false;
-        if (!written && m_failedPath.isEmpty())
+        --m_busy;
+        if (!written && (m_failedPath.isEmpty() || job.number < m_failedNumber)) {
             m_failedPath = job.path;
+            m_failedNumber = job.number;
+        }
         m_changed.notify_all();
     }
 }
 
-bool ReceiptFiles::write(const Job &job)
+bool ReceiptFiles::write(Writer &writer, const Job &job)
 {
     // Written whole or not at all: a reader waiting for the file never sees half of it. It
     // is written under another name and renamed, not synced to the disk as a saved document
@@ -98,7 +104,7 @@ bool ReceiptFiles::write(const Job &job)
     QFile file(part);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray png = m_png.encode(m_bitmap.image(job.lines));
+    const QByteArray png = writer.png.encode(writer.bitmap.image(job.lines));
     const bool written = file.write(png) == png.size() && file.flush();
     file.close();
     if (written && file.error() == QFileDevice::NoError &&

@@ -11,9 +11,10 @@
 #include <thread>
 
 // Writes each receipt the printer prints, up to each cut, as DIR/receipt-NNNN.png. Receipts
-// are drawn and written by a thread of its own, so that printing waits for a file only when
+// are drawn and written by threads of their own, so that printing waits for a file only when
 // several receipts are already waiting. The files are 1-bit images, black ink on white
-// paper (the paper is black and white), drawn 1-bit from the start and compressed fast.
+// paper (the paper is black and white), drawn 1-bit from the start and packed by our own
+// PNG encoder.
 class ReceiptFiles
 {
 public:
@@ -28,7 +29,7 @@ public:
     // Writes what was printed after the last cut, if anything, and waits for every file;
     // false when one could not be written.
     bool finish();
-    // The file that could not be written, or the last one handed over.
+    // The first file that could not be written, or the last one handed over.
     QString lastPath() const;
 
     // A drawn receipt as its file holds it: on white, each pixel black or white by its
@@ -39,32 +40,48 @@ private:
     // A receipt that is never cut is written in parts of this many lines, so that memory
     // stays bounded.
     static constexpr int MaxLines = 2000;
-    // Receipts waiting for the writer at most; the printer waits for room beyond.
+    // Receipts waiting for a writer at most; the printer waits for room beyond.
     static constexpr size_t MaxWaiting = 4;
+    // Writer threads: a receipt takes longer to draw and pack than to print, and the
+    // writers and the printer share the machine's cores.
+    static constexpr int Writers = 2;
 
     struct Job
     {
         QList<ReceiptLine> lines;
         QString path;
+        int number = 0;
+    };
+
+    // What one writer thread draws and packs with.
+    struct Writer
+    {
+        explicit Writer(PaperFormat format)
+            : bitmap(format)
+        {
+        }
+        ReceiptBitmap bitmap;
+        ReceiptPng png;
+        std::thread thread;
     };
 
     bool handOver();
-    void writeAll();
-    bool write(const Job &job);
+    void writeAll(Writer &writer);
+    static bool write(Writer &writer, const Job &job);
 
     QDir m_dir;
-    // Used by the writer thread alone.
-    ReceiptBitmap m_bitmap;
-    ReceiptPng m_png;
+    // Used by the printer's thread alone.
     QList<ReceiptLine> m_receipt;
     int m_count = 0;
-    QString m_path;
 
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Job> m_waiting;
-    bool m_writing = false;
+    QString m_path;
+    int m_busy = 0;
     bool m_stopping = false;
+    // Of the files that could not be written, the first by number.
     QString m_failedPath;
-    std::thread m_writer;
+    int m_failedNumber = 0;
+    std::deque<Writer> m_writers;
 };
