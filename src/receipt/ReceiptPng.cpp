@@ -321,28 +321,39 @@ QByteArray ReceiptPng::encode(const QImage &source)
 // above is null for the first row, before the byte before the row or -1.
 void ReceiptPng::packRow(const uchar *row, const uchar *above, int before)
 {
+    // Kept in locals: stores through the tokens could otherwise be the members themselves.
+    Token *token = m_tokens.data() + m_tokenCount;
+    uint32_t *counts = m_litLengthCounts;
     const int end = m_lineBytes;
-    int i = 0;
-    while (i < end) {
+    int previous = before;
+    for (int i = 0; i < end;) {
+        const uchar byte = row[i];
+        // Most bytes of ink repeat neither the byte before nor the byte above.
+        if (byte != previous && (above == nullptr || byte != above[i])) {
+            *token++ = {byte, 0};
+            ++counts[byte];
+            previous = byte;
+            ++i;
+            continue;
+        }
         const int max = std::min(end - i, MaxCopy);
-        const int previous = i > 0 ? row[i - 1] : before;
-        int up = 0;
-        if (above != nullptr && row[i] == above[i])
-            up = agreeing(row + i, above + i, max);
-        int run = 0;
-        if (row[i] == previous)
-            run = repeating(row + i, row[i], max);
-        if (up >= MinCopy && up >= run) {
-            copy(up, end);
-            i += up;
-        } else if (run >= MinCopy) {
-            copy(run, 1);
-            i += run;
+        const int up = above != nullptr && byte == above[i] ? agreeing(row + i, above + i, max) : 0;
+        const int run = byte == previous ? repeating(row + i, byte, max) : 0;
+        if (up >= MinCopy || run >= MinCopy) {
+            const int length = std::max(up, run);
+            const int distance = up >= run ? end : 1;
+            *token++ = {uint16_t(length), uint16_t(distance)};
+            ++counts[257 + lengthCode(length)];
+            ++m_distanceCounts[distanceCode(distance)];
+            i += length;
         } else {
-            literal(row[i]);
+            *token++ = {byte, 0};
+            ++counts[byte];
             ++i;
         }
+        previous = row[i - 1];
     }
+    m_tokenCount = size_t(token - m_tokens.data());
 }
 
 // bytes (whole rows) each a copy of the row above, which is row.
