@@ -20,8 +20,8 @@ constexpr int Window = 32768;
 constexpr size_t BlockTokens = 1 << 15;
 constexpr int EndOfBlock = 256;
 
-constexpr std::array<uint16_t, 29> LengthBase = {3,  4,  5,  6,  7,  8,  9,  10,  11,  13,
-                                                 15, 17, 19, 23, 27, 31, 35, 43,  51,  59,
+constexpr std::array<uint16_t, 29> LengthBase = {3,  4,  5,  6,   7,   8,   9,   10,  11, 13,
+                                                 15, 17, 19, 23,  27,  31,  35,  43,  51, 59,
                                                  67, 83, 99, 115, 131, 163, 195, 227, 258};
 constexpr std::array<uint8_t, 29> LengthExtra = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
                                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
@@ -29,7 +29,10 @@ constexpr std::array<uint16_t, 30> DistanceBase = {
     1,   2,   3,   4,   5,   7,    9,    13,   17,   25,   33,   49,   65,    97,    129,
     193, 257, 385, 513, 769, 1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
 
-constexpr int distanceExtra(int code) { return code < 4 ? 0 : code / 2 - 1; }
+constexpr int distanceExtra(int code)
+{
+    return code < 4 ? 0 : code / 2 - 1;
+}
 
 int lengthCode(int length)
 {
@@ -233,8 +236,9 @@ inline void ReceiptPng::copy(int length, int distance)
 
 QByteArray ReceiptPng::encode(const QImage &source)
 {
-    const QImage image =
-        source.format() == QImage::Format_Mono ? source : source.convertToFormat(QImage::Format_Mono);
+    const QImage image = source.format() == QImage::Format_Mono
+                             ? source
+                             : source.convertToFormat(QImage::Format_Mono);
     const int width = image.width();
     const int height = image.height();
     const int rowBytes = (width + 7) / 8;
@@ -309,10 +313,10 @@ QByteArray ReceiptPng::encode(const QImage &source)
 
     const qsizetype dataLength = m_out.size() - dataStart - 8;
     qToBigEndian(uint32_t(dataLength), m_out.data() + dataStart);
-    appendBigEndian(m_out, uint32_t(crc32(crc32(0, nullptr, 0),
-                                          reinterpret_cast<const Bytef *>(m_out.constData() +
-                                                                          dataStart + 4),
-                                          uInt(dataLength + 4))));
+    appendBigEndian(
+        m_out, uint32_t(crc32(crc32(0, nullptr, 0),
+                              reinterpret_cast<const Bytef *>(m_out.constData() + dataStart + 4),
+                              uInt(dataLength + 4))));
     appendChunk(m_out, "IEND", {});
     return m_out;
 }
@@ -475,8 +479,8 @@ void ReceiptPng::writeBlock(bool last)
     for (int length = MinCopy; length <= MaxCopy; ++length) {
         const int lc = lengthCode(length);
         const int codeBits = litLengthLengths[257 + lc];
-        bits[256 + length] =
-            litLengthCodes[257 + lc] | uint32_t(length - LengthBase[lc]) << codeBits;
+        bits[256 + length] = litLengthCodes[257 + lc] | uint32_t(length - LengthBase[lc])
+                                                            << codeBits;
         bitCounts[256 + length] = uint8_t(codeBits + LengthExtra[lc]);
     }
     for (size_t i = 0; i < m_tokenCount; ++i) {

@@ -32,14 +32,14 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber_data()
     const QByteArray cut = "\x1dV\x01";
     const QByteArray receipt = "Coffee 3.20\nTotal 3.20\n" + cut;
     QTest::newRow("each cut ends a file, and what follows the last cut is one")
-        << receipt.repeated(9) + "After\n" << QString() << false
-        << 10 << 0 << 16 + 30 + 16 << QStringLiteral("receipt-0010.png");
+        << receipt.repeated(9) + "After\n"
+        << QString() << false << 10 << 0 << 16 + 30 + 16 << QStringLiteral("receipt-0010.png");
     QTest::newRow("a receipt never cut, in parts")
         << QByteArray("Line\n").repeated(2500) << QString() << false << 2 << 16 + 2000 * 30 + 16
         << 16 + 500 * 30 + 16 << QStringLiteral("receipt-0002.png");
     QTest::newRow("a file that cannot be written, the others are")
-        << receipt.repeated(6) << QStringLiteral("receipt-0003.png") << false
-        << 6 << 0 << 0 << QStringLiteral("receipt-0003.png");
+        << receipt.repeated(6) << QStringLiteral("receipt-0003.png") << false << 6 << 0 << 0
+        << QStringLiteral("receipt-0003.png");
     QTest::newRow("no folder: the first file is reported")
         << receipt.repeated(6) << QString() << true << 6 << 0 << 0
         << QStringLiteral("receipt-0001.png");
@@ -83,7 +83,8 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber()
     QCOMPARE(dir.entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
     // A part of 2000 lines is taller than Qt reads by default.
     QImageReader::setAllocationLimit(512);
-    const QStringList written = dir.entryList({QStringLiteral("receipt-*.png")}, QDir::Files, QDir::Name);
+    const QStringList written =
+        dir.entryList({QStringLiteral("receipt-*.png")}, QDir::Files, QDir::Name);
     QCOMPARE(written.size(), count - (blocked.isEmpty() ? 0 : 1));
     for (int number = 1; number <= count; ++number) {
         const QString name = QStringLiteral("receipt-%1.png").arg(number, 4, 10, QLatin1Char('0'));

@@ -83,7 +83,8 @@ void tst_ReceiptPng::readsBackAsDrawn_data()
     QTest::newRow("picture")
         << drawn(QByteArrayLiteral("\x1dv0\x03\x03\x00\x02\x00\xf0\x0f\xa5\x81\x7e\xff"));
     // More rows alike than one copy reaches, and more tokens than one block holds.
-    QTest::newRow("very tall") << drawn(QByteArray("Line of a long receipt\n\x1b" "d\x08").repeated(120));
+    QTest::newRow("very tall")
+        << drawn(QByteArray("Line of a long receipt\n\x1b" "d\x08").repeated(120));
     QTest::newRow("noise over several blocks") << noise(608, 900);
     QTest::newRow("one pixel wide") << noise(1, 700);
     QTest::newRow("one pixel") << noise(1, 1);
