@@ -548,7 +548,8 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
     run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
-    line.runs.append(run);
+    if (!run.text.isEmpty())
+        line.runs.append(run);
     line.height = DefaultSpacing;
     m_lines.append(std::move(line));
 }
