@@ -37,7 +37,7 @@ void CommandSender::SendCommand_Click()
         return;
     Terminal &t = m_terminal;
     {
-        const FlagScope busy(m_sending);
+        const FlagScope whileSending(m_sending);
         m_outBuf.clear();
         if (!t.lease().macroMode())
             t.lease().preparePort();
@@ -86,7 +86,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     Terminal &t = m_terminal;
     if (bytes.isEmpty())
         return {};
-    const FlagScope busy(m_sending);
+    const FlagScope whileSending(m_sending);
     QByteArray pending = bytes;
     qint64 n = 0;
     qint64 lastPass = t.pacer().elapsedMs();
