@@ -21,7 +21,7 @@ QString quoted(QByteArrayView text)
     return QLatin1Char('"') + QString::fromLatin1(text) + QLatin1Char('"');
 }
 
-QString outOfRange(const QString &what)
+QString outOfRangeMessage(const QString &what)
 {
     return what + QStringLiteral(" is not a number from -32768 to 32767. Press OK to continue");
 }
@@ -178,7 +178,7 @@ void ScriptCommands::changeCounter(char name, char how, QByteArrayView argument)
 {
     const auto value = ScriptValues::integerValue(argument);
     if (!value) {
-        tell(outOfRange(QStringLiteral("Counter value ") + quoted(argument)));
+        tell(outOfRangeMessage(QStringLiteral("Counter value ") + quoted(argument)));
         return;
     }
     const qint16 counter = m_runner.state().counter(name);
@@ -208,7 +208,7 @@ std::optional<qint16> ScriptCommands::numberArgument(QByteArrayView argument)
 {
     const auto value = ScriptValues::numberValue(argument);
     if (!value)
-        tell(outOfRange(QStringLiteral("Value ") + quoted(argument)));
+        tell(outOfRangeMessage(QStringLiteral("Value ") + quoted(argument)));
     return value;
 }
 
