@@ -131,14 +131,14 @@ QImage ReceiptBitmap::image(const QList<ReceiptLine> &lines)
             if (line.upsideDown)
                 drawUpsideDown(canvas, line, top);
             else
-                drawText(canvas, line, top);
+                drawRuns(canvas, line, top);
         }
         top += line.height;
     }
     return image;
 }
 
-void ReceiptBitmap::drawText(const Canvas &canvas, const ReceiptLine &line, int top)
+void ReceiptBitmap::drawRuns(const Canvas &canvas, const ReceiptLine &line, int top)
 {
     int tallest = 0;
     for (const TextRun &run : line.runs)
@@ -171,7 +171,7 @@ void ReceiptBitmap::drawUpsideDown(const Canvas &canvas, const ReceiptLine &line
     QImage image(canvas.width, line.height, QImage::Format_Mono);
     image.fill(0);
     const Canvas band(image);
-    drawText(band, line, 0);
+    drawRuns(band, line, 0);
     const int w = canvas.width;
     for (int y = 0; y < line.height && top + line.height - 1 - y < canvas.height; ++y) {
         const uchar *from = band.row(y);

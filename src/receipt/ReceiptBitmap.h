@@ -28,7 +28,7 @@ public:
     };
 
 private:
-    void drawText(const Canvas &canvas, const ReceiptLine &line, int top);
+    void drawRuns(const Canvas &canvas, const ReceiptLine &line, int top);
     void drawUpsideDown(const Canvas &canvas, const ReceiptLine &line, int top);
     void drawPicture(const Canvas &canvas, const ReceiptLine &line, int top) const;
 

@@ -114,7 +114,9 @@ ReceiptCode128::Symbol ReceiptCode128::encode(const QByteArray &data)
         s.values.append(v);
         s.readable += b >= 32 && b < 127 ? char(b) : ' ';
     }
-    if (s.values.size() < 2)
+    // Code set changes and function characters alone carry no data: such a symbol would
+    // print bars that read as nothing, under an empty line of text.
+    if (s.readable.isEmpty())
         return refuse(QStringLiteral("has no characters"));
     int check = s.values.constFirst();
     for (qsizetype i = 1; i < s.values.size(); ++i)

@@ -17,8 +17,11 @@ constexpr qsizetype MaxCollected = 4 << 20;
 
 ReceiptRenderer::ReceiptRenderer(PaperFormat format)
     : m_format(format)
-    , m_line(format)
+    , m_text(format)
 {
+    m_text.setNote([this](const QByteArray &key, const std::function<QString()> &text) {
+        traceOnce(key, text);
+    });
 }
 
 void ReceiptRenderer::feed(const QByteArray &bytes)
@@ -47,13 +50,9 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
     qsizetype i = 0;
     while (i < n) {
         const quint8 b = quint8(p[i]);
-        if (m_secondByte) {
-            // The second byte of a two-byte character; a control byte is not one.
-            m_secondByte = false;
-            if (b >= 0x40) {
-                ++i;
-                continue;
-            }
+        if (m_text.skipsSecondByte(b)) {
+            ++i;
+            continue;
         }
         if (isPrintable(b)) {
             i += text(p + i, n - i);
@@ -82,7 +81,7 @@ void ReceiptRenderer::run(const char *p, qsizetype n)
         if (b == '\n')
             lineFeed();
         else if (b == '\t')
-            m_line.tab();
+            m_text.line().tab();
         // Other control bytes (CR among them) move nothing on a receipt printer.
         ++i;
     }
@@ -120,10 +119,10 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
     // printer, and those not drawn, have none.
     static constexpr std::pair<Op, Handler> Routes[] = {
         {Op::Initialise, &ReceiptRenderer::initialise},
-        {Op::PrintMode, &ReceiptRenderer::lookCommand},
-        {Op::Underline, &ReceiptRenderer::lookCommand},
-        {Op::CharacterSize, &ReceiptRenderer::lookCommand},
-        {Op::Reverse, &ReceiptRenderer::lookCommand},
+        {Op::PrintMode, &ReceiptRenderer::textCommand},
+        {Op::Underline, &ReceiptRenderer::textCommand},
+        {Op::CharacterSize, &ReceiptRenderer::textCommand},
+        {Op::Reverse, &ReceiptRenderer::textCommand},
         {Op::Bold, &ReceiptRenderer::textCommand},
         {Op::DoubleStrike, &ReceiptRenderer::textCommand},
         {Op::Italic, &ReceiptRenderer::textCommand},
@@ -167,38 +166,29 @@ bool ReceiptRenderer::apply(const ReceiptCommands::Command &command, const char 
     return handler && (this->*handler)(command.op, p, length);
 }
 
+// Initialising drops the line not yet printed and every setting, as a printer does.
 bool ReceiptRenderer::initialise(Op, const char *, qsizetype)
 {
-    reset();
+    m_bitImages.clear();
+    m_text.initialise();
+    m_align = 0;
+    m_spacing = DefaultSpacing;
+    m_barcodeHeight = 162;
+    m_moduleWidth = 3;
+    m_readablePosition = 0;
+    m_qrModuleSize = 3;
+    m_qrErrorLevel = 0;
+    m_qrData.clear();
+    m_readableFontB = false;
+    m_pdf417 = {};
+    m_graphics.clearBuffer();
     return true;
 }
 
-// The look of the characters that follow.
-bool ReceiptRenderer::lookCommand(Op op, const char *p, qsizetype length)
+// The characters, their look and where on the line they go.
+bool ReceiptRenderer::textCommand(Op op, const char *p, qsizetype length)
 {
-    const int n = length > 2 ? u(p, 2) : 0;
-    switch (op) {
-    case Op::PrintMode:
-        m_fontB = n & 0x01;
-        m_bold = n & 0x08;
-        m_heightMultiple = n & 0x10 ? 2 : 1;
-        m_widthMultiple = n & 0x20 ? 2 : 1;
-        m_underline = n & 0x80 ? 1 : 0;
-        return true;
-    case Op::Underline:
-        if (digitArgument(n) <= 2)
-            m_underline = digitArgument(n);
-        return true;
-    case Op::CharacterSize:
-        m_widthMultiple = ((n >> 4) & 0x07) + 1;
-        m_heightMultiple = (n & 0x07) + 1;
-        return true;
-    case Op::Reverse:
-        m_reverse = n & 0x01;
-        return true;
-    default:
-        return false;
-    }
+    return m_text.handle(op, p, length);
 }
 
 // Where lines go and how far the paper moves.
@@ -227,8 +217,8 @@ bool ReceiptRenderer::feedCommand(Op op, const char *p, qsizetype length)
     case Op::FeedDots:
         // The line is printed and the paper fed n dots in all, not a line's spacing and n
         // more: bands of a bit image printed this way join up.
-        if (m_line.isEmpty() && m_bitImages.isEmpty()) {
-            m_line.take(m_align);
+        if (m_text.line().isEmpty() && m_bitImages.isEmpty()) {
+            m_text.line().take(m_align);
             blank(n);
         } else {
             const int spacing = std::exchange(m_spacing, n);
@@ -282,7 +272,7 @@ bool ReceiptRenderer::barcodeCommand(Op op, const char *p, qsizetype length)
     }
     if (n <= 6) {
         if (p[length - 1] != 0) {
-            refuse(QStringLiteral("barcode refused: data not ended by NUL"));
+            traceRefusal(QStringLiteral("barcode refused: data not ended by NUL"));
             return true;
         }
         barcode(n, QByteArray(p + 3, length - 4));
@@ -325,6 +315,62 @@ void ReceiptRenderer::blank(int dots)
     m_lines.append(std::move(line));
 }
 
+qsizetype ReceiptRenderer::text(const char *p, qsizetype n)
+{
+    QString characters;
+    const qsizetype taken = m_text.readCharacters(p, n, characters);
+    addText(characters);
+    return taken;
+}
+
+void ReceiptRenderer::addText(const QString &text)
+{
+    ReceiptTextLine &line = m_text.line();
+    const TextRun style = m_text.look();
+    QStringView rest(text);
+    while (!rest.isEmpty()) {
+        const qsizetype placed = line.place(rest, style);
+        if (placed > 0) {
+            rest = rest.sliced(placed);
+        } else if (line.atLineStart()) {
+            traceOnce(QByteArrayLiteral("wide"), [] {
+                return QStringLiteral("skipped characters wider than the paper: not printed");
+            });
+            return;
+        } else {
+            // The printer starts a new line when the next character would not fit.
+            finishLine();
+        }
+    }
+}
+
+void ReceiptRenderer::finishLine()
+{
+    ReceiptTextLine &composed = m_text.line();
+    if (composed.isEmpty() && m_bitImages.isEmpty()) {
+        composed.take(m_align);
+        return;
+    }
+    ReceiptLine line;
+    int tallest = m_bitImages.isEmpty() ? 0 : takeBitImages(line, composed.shift(m_align));
+    line.runs = composed.take(m_align);
+    for (const TextRun &run : std::as_const(line.runs))
+        tallest = qMax(tallest, run.charHeight());
+    line.height = qMax(tallest, m_spacing);
+    line.upsideDown = m_text.upsideDown();
+    m_lines.append(std::move(line));
+}
+
+void ReceiptRenderer::lineFeed()
+{
+    if (m_text.line().isEmpty() && m_bitImages.isEmpty()) {
+        m_text.line().take(m_align);
+        blank(m_spacing);
+    } else {
+        finishLine();
+    }
+}
+
 void ReceiptRenderer::cut(bool partial)
 {
     finishLine();
@@ -341,13 +387,14 @@ void ReceiptRenderer::barcode(int type, const QByteArray &data)
     const ReceiptSymbols::Result symbol = ReceiptSymbols::barcode(symbology, data);
     const QString name = ReceiptSymbols::name(symbology);
     if (!symbol.ok()) {
-        refuse(QStringLiteral("barcode refused: %1 data %2")
-                   .arg(name, symbol.error.isEmpty() ? QStringLiteral("not valid") : symbol.error));
+        traceRefusal(
+            QStringLiteral("barcode refused: %1 data %2")
+                .arg(name, symbol.error.isEmpty() ? QStringLiteral("not valid") : symbol.error));
         return;
     }
     const int width = symbol.modules.width * m_moduleWidth;
     if (width > m_format.widthDots) {
-        refuse(QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
+        traceRefusal(QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
         return;
     }
     finishLine();
@@ -385,11 +432,11 @@ bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
     case 81: {
         const ReceiptSymbols::Result symbol = ReceiptSymbols::qrCode(m_qrData, m_qrErrorLevel);
         if (!symbol.ok()) {
-            refuse(QStringLiteral("QR code refused: ") + symbol.error);
+            traceRefusal(QStringLiteral("QR code refused: ") + symbol.error);
             return true;
         }
         if (symbol.modules.width * m_qrModuleSize > m_format.widthDots) {
-            refuse(QStringLiteral("QR code refused: wider than the paper"));
+            traceRefusal(QStringLiteral("QR code refused: wider than the paper"));
             return true;
         }
         finishLine();
@@ -440,11 +487,11 @@ bool ReceiptRenderer::pdf417(int fn, const char *parameters, qsizetype size)
         const ReceiptSymbols::Result symbol =
             ReceiptSymbols::pdf417(s.data, s.columns, s.rows, s.errorLevel, s.truncated);
         if (!symbol.ok()) {
-            refuse(QStringLiteral("PDF417 refused: ") + symbol.error);
+            traceRefusal(QStringLiteral("PDF417 refused: ") + symbol.error);
             return true;
         }
         if (symbol.modules.width * s.moduleWidth > m_format.widthDots) {
-            refuse(QStringLiteral("PDF417 refused: wider than the paper"));
+            traceRefusal(QStringLiteral("PDF417 refused: wider than the paper"));
             return true;
         }
         finishLine();
@@ -461,13 +508,13 @@ void ReceiptRenderer::bitImage(const char *p, qsizetype length)
 {
     const ReceiptImages::BitImageMode mode = ReceiptImages::bitImageMode(u(p, 2));
     if (mode.dots == 0) {
-        refuse(QStringLiteral("bit image refused: mode %1 (0, 1, 32 or 33)").arg(u(p, 2)));
+        traceRefusal(QStringLiteral("bit image refused: mode %1 (0, 1, 32 or 33)").arg(u(p, 2)));
         return;
     }
     const RasterImage image =
         ReceiptImages::bitImage(mode, u(p, 3) + 256 * u(p, 4), QByteArrayView(p + 5, length - 5));
     // Columns past the print area are not printed.
-    const auto [x, shown] = m_line.placePicture(image.width);
+    const auto [x, shown] = m_text.line().placePicture(image.width);
     if (shown == image.width) {
         m_bitImages.append({x, image});
     } else if (shown > 0) {
@@ -505,7 +552,7 @@ bool ReceiptRenderer::graphics(QByteArrayView body)
     case ReceiptGraphics::Outcome::Kind::NotDrawn:
         return false;
     case ReceiptGraphics::Outcome::Kind::Refused:
-        refuse(outcome.error);
+        traceRefusal(outcome.error);
         return true;
     case ReceiptGraphics::Outcome::Kind::Print:
         finishLine();
@@ -548,7 +595,8 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
     run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;
-    line.runs.append(run);
+    if (!run.text.isEmpty())
+        line.runs.append(run);
     line.height = DefaultSpacing;
     m_lines.append(std::move(line));
 }
@@ -556,29 +604,13 @@ void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width
 // Pictures, like text, go in the print area the left margin and print area width set.
 int ReceiptRenderer::alignedX(int width) const
 {
-    const int room = qMax(0, m_line.areaWidth() - width);
-    const int x = m_line.leftMargin() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
+    const ReceiptTextLine &area = m_text.line();
+    const int room = qMax(0, area.areaWidth() - width);
+    const int x = area.leftMargin() + (m_align == 1 ? room / 2 : m_align == 2 ? room : 0);
     return qMax(0, qMin(x, m_format.widthDots - width));
 }
 
-// Initialising drops the line not yet printed and every setting, as a printer does.
-void ReceiptRenderer::reset()
-{
-    m_bitImages.clear();
-    resetText();
-    m_spacing = DefaultSpacing;
-    m_barcodeHeight = 162;
-    m_moduleWidth = 3;
-    m_readablePosition = 0;
-    m_qrModuleSize = 3;
-    m_qrErrorLevel = 0;
-    m_qrData.clear();
-    m_readableFontB = false;
-    m_pdf417 = {};
-    m_graphics.clearBuffer();
-}
-
-void ReceiptRenderer::refuse(const QString &text)
+void ReceiptRenderer::traceRefusal(const QString &text)
 {
     if (m_trace)
         m_trace(text);

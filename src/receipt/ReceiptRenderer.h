@@ -1,10 +1,9 @@
 #pragma once
 
 #include "printer/ReceiptCommands.h"
-#include "receipt/ReceiptCharacters.h"
 #include "receipt/ReceiptGraphics.h"
 #include "receipt/ReceiptLine.h"
-#include "receipt/ReceiptTextLine.h"
+#include "receipt/ReceiptText.h"
 
 #include <QSet>
 
@@ -41,7 +40,7 @@ private:
     // The handlers of the commands drawn, by job: each does what op does to the receipt and
     // returns false when it is not drawn.
     bool initialise(ReceiptCommands::Op op, const char *p, qsizetype length);
-    bool lookCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
+    bool textCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
     bool feedCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
     bool cutCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
     bool barcodeCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
@@ -49,8 +48,6 @@ private:
     // Prints text: p[0] is a character byte. Returns how many bytes it took.
     qsizetype text(const char *p, qsizetype n);
     void addText(const QString &text);
-    bool textCommand(ReceiptCommands::Op op, const char *p, qsizetype length);
-    void setTabStops(const char *p, qsizetype length);
     void lineFeed();
     void blank(int dots);
     void cut(bool partial);
@@ -64,13 +61,9 @@ private:
     void addPicture(const RasterImage &image, int scaleX, int scaleY);
     void addCentredText(const QByteArray &text, int left, int width);
     int alignedX(int width) const;
-    void reset();
-    void resetText();
     // Tells the trace describe() the first time a command head comes.
     template<typename Describe> void traceOnce(const QByteArray &head, Describe describe);
-    void refuse(const QString &text);
-
-    TextRun look() const;
+    void traceRefusal(const QString &text);
 
     PaperFormat m_format;
     std::function<void(const QString &)> m_trace;
@@ -83,27 +76,11 @@ private:
     // Bytes still to pass over of a command too long to collect.
     qsizetype m_skip = 0;
 
-    // The line being composed.
-    ReceiptTextLine m_line;
-    ReceiptCharacters m_characters;
-    // Two-byte character mode: each byte from 80 up starts a character of two bytes, which
-    // is not printed; true while its second byte has yet to come.
-    bool m_twoByte = false;
-    bool m_secondByte = false;
+    // The characters, their look and the line being composed.
+    ReceiptText m_text;
     // Bit images in the line being composed, in printer dots, at their x in the print area.
     QList<std::pair<int, RasterImage>> m_bitImages;
 
-    bool m_bold = false;
-    bool m_doubleStrike = false;
-    bool m_italic = false;
-    int m_underline = 0;
-    bool m_reverse = false;
-    bool m_fontB = false;
-    bool m_upsideDown = false;
-    bool m_rotated = false;
-    int m_widthMultiple = 1;
-    int m_heightMultiple = 1;
-    int m_rightSpacing = 0;
     int m_align = 0; // 0 left, 1 centre, 2 right
     int m_spacing = DefaultSpacing;
     int m_barcodeHeight = 162;

@@ -21,7 +21,7 @@ QString quoted(QByteArrayView text)
     return QLatin1Char('"') + QString::fromLatin1(text) + QLatin1Char('"');
 }
 
-QString outOfRange(const QString &what)
+QString outOfRangeMessage(const QString &what)
 {
     return what + QStringLiteral(" is not a number from -32768 to 32767. Press OK to continue");
 }
@@ -59,7 +59,7 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
         t.printer().SetBreak(2, QString());
         break;
     case ScriptCommand::Break:
-        if (const auto ms = number(arg)) {
+        if (const auto ms = numberArgument(arg)) {
             t.printer().SetBreak(1, QString());
             t.pacer().sleep(qMax<int>(0, *ms));
             t.printer().SetBreak(2, QString());
@@ -81,18 +81,18 @@ QByteArray ScriptCommands::carryOut(const CommandToken &token, ScriptRun &run)
         run.line.clear();
         break;
     case ScriptCommand::Pause:
-        if (const auto seconds = number(arg))
+        if (const auto seconds = numberArgument(arg))
             pause(*seconds);
         break;
     case ScriptCommand::Wait:
-        if (const auto ms = number(arg))
+        if (const auto ms = numberArgument(arg))
             t.pacer().sleep(qMax<int>(0, *ms));
         break;
     case ScriptCommand::Do:
         m_runner.doScript(fileNamed(run.ScriptDir, arg));
         break;
     case ScriptCommand::Rpt:
-        if (const auto count = number(arg)) {
+        if (const auto count = numberArgument(arg)) {
             run.RepeatLine = run.line;
             run.RepeatCount = *count;
             run.line.clear();
@@ -178,7 +178,7 @@ void ScriptCommands::changeCounter(char name, char how, QByteArrayView argument)
 {
     const auto value = ScriptValues::integerValue(argument);
     if (!value) {
-        tell(outOfRange(QStringLiteral("Counter value ") + quoted(argument)));
+        tell(outOfRangeMessage(QStringLiteral("Counter value ") + quoted(argument)));
         return;
     }
     const qint16 counter = m_runner.state().counter(name);
@@ -204,11 +204,11 @@ QByteArray ScriptCommands::inserted(const QByteArray &text)
     return text;
 }
 
-std::optional<qint16> ScriptCommands::number(QByteArrayView argument)
+std::optional<qint16> ScriptCommands::numberArgument(QByteArrayView argument)
 {
     const auto value = ScriptValues::numberValue(argument);
     if (!value)
-        tell(outOfRange(QStringLiteral("Value ") + quoted(argument)));
+        tell(outOfRangeMessage(QStringLiteral("Value ") + quoted(argument)));
     return value;
 }
 

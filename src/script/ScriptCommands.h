@@ -43,7 +43,7 @@ private:
     // A text the command inserts, echoed first when the Transcript box is checked.
     QByteArray inserted(const QByteArray &text);
     // The number value of an argument; a message naming it when it is out of range.
-    std::optional<qint16> number(QByteArrayView argument);
+    std::optional<qint16> numberArgument(QByteArrayView argument);
     void tell(const QString &text);
 
     Terminal &m_terminal;

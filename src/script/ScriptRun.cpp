@@ -14,12 +14,6 @@ namespace {
 // takes effect at the next block.
 constexpr qsizetype RawBlock = 64 * 1024;
 
-const QString &lineBreak()
-{
-    static const QString text = QStringLiteral("\r\n");
-    return text;
-}
-
 // A character that is sent as it stands and echoes as itself: printable ASCII that starts
 // no escape, number group, mnemonic, command or comment.
 bool standsForItself(char c)
@@ -207,7 +201,7 @@ bool ScriptRun::sendPending()
 void ScriptRun::echo(QByteArrayView text)
 {
     if (text.size() != 1) {
-        m_echo += lineBreak();
+        m_echo += echoLineBreak();
         return;
     }
     const auto v = static_cast<unsigned char>(text.at(0));
@@ -217,7 +211,7 @@ void ScriptRun::echo(QByteArrayView text)
     else
         m_echo += sentByteEcho(v);
     if (v == 10)
-        m_echo += lineBreak();
+        m_echo += echoLineBreak();
 }
 
 void ScriptRun::flushEcho()

@@ -235,6 +235,12 @@ const QString &sentByteEcho(quint8 byte)
     return texts[byte];
 }
 
+const QString &echoLineBreak()
+{
+    static const QString text = QStringLiteral("\r\n");
+    return text;
+}
+
 QByteArray toLatin1Bytes(const QString &text)
 {
     QByteArray bytes;

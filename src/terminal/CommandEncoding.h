@@ -69,6 +69,8 @@ inline QString valueTooLargeMessage()
 // How a sent byte is echoed in the transcript: a control byte by its name, a byte above
 // 127 as "<", a blank, its value and ">" (< 200>), any other byte as itself.
 const QString &sentByteEcho(quint8 byte);
+// The line break that the echo of what is sent shows in the transcript.
+const QString &echoLineBreak();
 
 // Latin-1: byte n is the character U+00nn; a character outside it (a whole surrogate pair
 // included) becomes one "?".

@@ -8,8 +8,6 @@
 
 namespace {
 
-const QString lineBreak = QStringLiteral("\r\n");
-
 // Sets a flag for as long as it lives and restores what it was.
 class FlagScope
 {
@@ -37,7 +35,7 @@ void CommandSender::SendCommand_Click()
         return;
     Terminal &t = m_terminal;
     {
-        const FlagScope busy(m_sending);
+        const FlagScope whileSending(m_sending);
         m_outBuf.clear();
         if (!t.lease().macroMode())
             t.lease().preparePort();
@@ -49,7 +47,7 @@ void CommandSender::SendCommand_Click()
             });
             // The line's echo is shown as one text; a box in the middle of the line comes
             // after what was echoed before it.
-            QString echo = lineBreak;
+            QString echo = echoLineBreak();
             QByteArray remaining = toLatin1Bytes(line);
             while (!remaining.isEmpty()) {
                 const Token token = Next_Token(remaining);
@@ -62,7 +60,7 @@ void CommandSender::SendCommand_Click()
                 m_outBuf.append(static_cast<char>(byte));
                 echo += sentByteEcho(byte);
                 if (byte == '\r' || byte == '\n')
-                    echo += lineBreak;
+                    echo += echoLineBreak();
             }
             if (!echo.isEmpty())
                 t.Show_Info(echo);
@@ -86,7 +84,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     Terminal &t = m_terminal;
     if (bytes.isEmpty())
         return {};
-    const FlagScope busy(m_sending);
+    const FlagScope whileSending(m_sending);
     QByteArray pending = bytes;
     qint64 n = 0;
     qint64 lastPass = t.pacer().elapsedMs();
@@ -144,10 +142,10 @@ void CommandSender::Indata_KeyPress(quint8 KeyAscii)
     printer.WriteData(QByteArray(1, static_cast<char>(KeyAscii)), 1);
     t.Show_Info(sentByteEcho(KeyAscii));
     if (KeyAscii == '\n') {
-        t.Show_Info(QStringLiteral("[CR]") + lineBreak);
+        t.Show_Info(QStringLiteral("[CR]") + echoLineBreak());
         printer.WriteData(QByteArray(1, '\r'), 1);
     } else if (KeyAscii == '\r') {
-        t.Show_Info(QStringLiteral("[LF]") + lineBreak);
+        t.Show_Info(QStringLiteral("[LF]") + echoLineBreak());
         printer.WriteData(QByteArray(1, '\n'), 1);
         t.clearInteractive();
     }

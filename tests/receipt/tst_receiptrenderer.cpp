@@ -312,6 +312,11 @@ void tst_ReceiptRenderer::rendersCommandsIntoLines_data()
         << S{"barcode refused: CODE128 data has byte 100 in code set C (0 to 99)",
              "barcode refused: CODE128 data has byte 97, not in code set A",
              "barcode refused: CODE128 data has {X in code set B"};
+    QTest::newRow("CODE128 and GS1-128 of function characters alone are refused")
+        << L{bytes("\x1dH\x02\x1dkI\x04{B{1\x1dkJ\x00\x1dkI\x04{A{Cok\n")} << S{"T30 0'ok'"}
+        << S{"barcode refused: CODE128 data has no characters",
+             "barcode refused: GS1-128 data has no characters",
+             "barcode refused: CODE128 data has no characters"};
     QTest::newRow("PDF417: columns, module width, row height, store, print")
         << L{pdf417('A', "\x02") + pdf417('C', "\x02") + pdf417('D', "\x04") +
              pdf417('P', "0CORVANE") + pdf417('Q', "0")}

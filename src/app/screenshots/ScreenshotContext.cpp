@@ -1,6 +1,7 @@
 #include "ScreenshotContext.h"
 
 #include "link/NullBackend.h"
+#include "link/PortKind.h"
 #include "session/CoreWiring.h"
 #include "ui/terminal/frmTerminal.h"
 
@@ -43,7 +44,7 @@ QStringList ScreenshotContext::SamplePorts::ports()
 {
     return {QStringLiteral("ttyS0\tBuilt-in serial port"),
             QStringLiteral("ttyUSB0\tUSB-to-serial adapter"),
-            QStringLiteral("SIM\tVirtual Corvane printer")};
+            PortKinds::listEntry(PortKind::Sim, PortKinds::SimName)};
 }
 
 Operator::Answer ScreenshotContext::SilentOperator::message(const QString &, Buttons buttons, Icon,

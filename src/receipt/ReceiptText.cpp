@@ -1,6 +1,4 @@
-// The receipt renderer's text: characters through the code page, their look, and where on
-// the line they go.
-#include "receipt/ReceiptRenderer.h"
+#include "receipt/ReceiptText.h"
 
 #include "receipt/ReceiptRendering.h"
 
@@ -17,17 +15,25 @@ int signedDots(const char *p)
 
 } // namespace
 
-qsizetype ReceiptRenderer::text(const char *p, qsizetype n)
+ReceiptText::ReceiptText(PaperFormat format)
+    : m_format(format)
+    , m_line(format)
+{
+}
+
+qsizetype ReceiptText::readCharacters(const char *p, qsizetype n, QString &characters)
 {
     qsizetype j = 0;
     if (m_twoByte) {
         while (j < n && isPrintable(u(p, j)) && u(p, j) < 0x80)
             ++j;
         if (j == 0) {
-            traceOnce(QByteArrayLiteral("\x1c&text"), [] {
-                return QStringLiteral("skipped two-byte characters (two-byte mode set by FS &): "
-                                      "not printed");
-            });
+            if (m_note) {
+                m_note(QByteArrayLiteral("\x1c&text"), [] {
+                    return QStringLiteral(
+                        "skipped two-byte characters (two-byte mode set by FS &): not printed");
+                });
+            }
             if (n < 2) {
                 m_secondByte = true;
                 return 1;
@@ -38,37 +44,30 @@ qsizetype ReceiptRenderer::text(const char *p, qsizetype n)
         while (j < n && isPrintable(u(p, j)))
             ++j;
     }
-    addText(m_characters.decode(QByteArrayView(p, j)));
+    characters = m_characters.decode(QByteArrayView(p, j));
     return j;
 }
 
-void ReceiptRenderer::addText(const QString &text)
+bool ReceiptText::skipsSecondByte(quint8 b)
 {
-    const TextRun style = look();
-    QStringView rest(text);
-    while (!rest.isEmpty()) {
-        const qsizetype placed = m_line.place(rest, style);
-        if (placed > 0) {
-            rest = rest.sliced(placed);
-        } else if (m_line.atLineStart()) {
-            traceOnce(QByteArrayLiteral("wide"), [] {
-                return QStringLiteral("skipped characters wider than the paper: not printed");
-            });
-            return;
-        } else {
-            // The printer starts a new line when the next character would not fit.
-            finishLine();
-        }
-    }
+    if (!m_secondByte)
+        return false;
+    // The second byte of a two-byte character; a control byte is not one.
+    m_secondByte = false;
+    return b >= 0x40;
 }
 
-bool ReceiptRenderer::textCommand(Op op, const char *p, qsizetype length)
+bool ReceiptText::handle(Op op, const char *p, qsizetype length)
 {
     const int n = length > 2 ? u(p, 2) : 0;
+    if (lookCommand(op, n))
+        return true;
     const int dots = length > 3 ? u(p, 2) + 256 * u(p, 3) : 0;
     const auto refused = [&](const QString &why) {
-        QByteArray key(p, length);
-        traceOnce(key, [&] {
+        if (!m_note)
+            return;
+        const QByteArray key(p, length);
+        m_note(key, [&] {
             return QStringLiteral("%1 %2 ignored: %3")
                 .arg(ReceiptCommands::name(key.left(2)))
                 .arg(length > 3 ? dots : n)
@@ -76,28 +75,6 @@ bool ReceiptRenderer::textCommand(Op op, const char *p, qsizetype length)
         });
     };
     switch (op) {
-    case Op::Bold:
-        m_bold = n & 0x01;
-        return true;
-    case Op::DoubleStrike:
-        // Struck twice, a character prints darker: drawn as emphasised.
-        m_doubleStrike = n & 0x01;
-        return true;
-    case Op::Italic:
-        m_italic = n & 0x01;
-        return true;
-    case Op::Font:
-        m_fontB = n & 0x01;
-        return true;
-    case Op::UpsideDown:
-        m_upsideDown = n & 0x01;
-        return true;
-    case Op::Rotate:
-        m_rotated = digitArgument(n) == 1 || digitArgument(n) == 2;
-        return true;
-    case Op::RightSpacing:
-        m_rightSpacing = n;
-        return true;
     case Op::AbsolutePosition:
         m_line.moveTo(dots);
         return true;
@@ -138,9 +115,58 @@ bool ReceiptRenderer::textCommand(Op op, const char *p, qsizetype length)
     }
 }
 
+// The look of the characters that follow; false when op does not set it.
+bool ReceiptText::lookCommand(Op op, int n)
+{
+    switch (op) {
+    case Op::PrintMode:
+        m_fontB = n & 0x01;
+        m_bold = n & 0x08;
+        m_heightMultiple = n & 0x10 ? 2 : 1;
+        m_widthMultiple = n & 0x20 ? 2 : 1;
+        m_underline = n & 0x80 ? 1 : 0;
+        return true;
+    case Op::Underline:
+        if (digitArgument(n) <= 2)
+            m_underline = digitArgument(n);
+        return true;
+    case Op::CharacterSize:
+        m_widthMultiple = ((n >> 4) & 0x07) + 1;
+        m_heightMultiple = (n & 0x07) + 1;
+        return true;
+    case Op::Reverse:
+        m_reverse = n & 0x01;
+        return true;
+    case Op::Bold:
+        m_bold = n & 0x01;
+        return true;
+    case Op::DoubleStrike:
+        // Struck twice, a character prints darker: drawn as emphasised.
+        m_doubleStrike = n & 0x01;
+        return true;
+    case Op::Italic:
+        m_italic = n & 0x01;
+        return true;
+    case Op::Font:
+        m_fontB = n & 0x01;
+        return true;
+    case Op::UpsideDown:
+        m_upsideDown = n & 0x01;
+        return true;
+    case Op::Rotate:
+        m_rotated = digitArgument(n) == 1 || digitArgument(n) == 2;
+        return true;
+    case Op::RightSpacing:
+        m_rightSpacing = n;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // ESC D n1 ... nk NUL: stops at columns n1 to nk of the characters as they are set now,
 // ascending; a column not past the one before ends the list.
-void ReceiptRenderer::setTabStops(const char *p, qsizetype length)
+void ReceiptText::setTabStops(const char *p, qsizetype length)
 {
     const int column = look().charWidth(m_format);
     QList<int> stops;
@@ -153,33 +179,7 @@ void ReceiptRenderer::setTabStops(const char *p, qsizetype length)
     m_line.setTabStops(stops);
 }
 
-void ReceiptRenderer::finishLine()
-{
-    if (m_line.isEmpty() && m_bitImages.isEmpty()) {
-        m_line.take(m_align);
-        return;
-    }
-    ReceiptLine line;
-    int tallest = m_bitImages.isEmpty() ? 0 : takeBitImages(line, m_line.shift(m_align));
-    line.runs = m_line.take(m_align);
-    for (const TextRun &run : std::as_const(line.runs))
-        tallest = qMax(tallest, run.charHeight());
-    line.height = qMax(tallest, m_spacing);
-    line.upsideDown = m_upsideDown;
-    m_lines.append(std::move(line));
-}
-
-void ReceiptRenderer::lineFeed()
-{
-    if (m_line.isEmpty() && m_bitImages.isEmpty()) {
-        m_line.take(m_align);
-        blank(m_spacing);
-    } else {
-        finishLine();
-    }
-}
-
-TextRun ReceiptRenderer::look() const
+TextRun ReceiptText::look() const
 {
     TextRun run;
     run.bold = m_bold || m_doubleStrike;
@@ -194,7 +194,7 @@ TextRun ReceiptRenderer::look() const
     return run;
 }
 
-void ReceiptRenderer::resetText()
+void ReceiptText::initialise()
 {
     m_line.reset();
     m_characters = {};
@@ -211,5 +211,4 @@ void ReceiptRenderer::resetText()
     m_widthMultiple = 1;
     m_heightMultiple = 1;
     m_rightSpacing = 0;
-    m_align = 0;
 }
