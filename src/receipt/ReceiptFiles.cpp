@@ -5,12 +5,14 @@
 #include <QPainter>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
 
 ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
     : m_dir(dir)
 {
-    for (int i = 0; i < Writers; ++i)
+    const unsigned writers = std::clamp(std::thread::hardware_concurrency(), 1u, MaxWriters);
+    for (unsigned i = 0; i < writers; ++i)
         m_writers.emplace_back(format);
     for (Writer &writer : m_writers)
         writer.thread = std::thread([this, &writer] { writeAll(writer); });

@@ -42,9 +42,9 @@ private:
     static constexpr int MaxLines = 2000;
     // Receipts waiting for a writer at most; the printer waits for room beyond.
     static constexpr size_t MaxWaiting = 4;
-    // Writer threads: a receipt takes longer to draw and pack than to print, and the
-    // writers and the printer share the machine's cores.
-    static constexpr int Writers = 2;
+    // Writer threads, one a core up to this many: a receipt takes longer to draw and pack
+    // than to print, and the writers and the printer share the machine's cores.
+    static constexpr unsigned MaxWriters = 4;
 
     struct Job
     {
