@@ -101,7 +101,8 @@ int openLine(const QByteArray &where, bool tcp)
 }
 
 // A real-time status query to corvane-sim and its answer, one at a time: the slowest of
-// 200 round trips in milliseconds; a billion when an answer did not come.
+// 200 round trips in milliseconds; a billion when an answer did not come. The answer is a
+// status byte: bits 1 and 4 set, 0 and 7 clear; the others tell the drawer and the line.
 double statusRoundTripMs(bool tcp)
 {
     QProcess sim;
@@ -118,7 +119,7 @@ double statusRoundTripMs(bool tcp)
         char answer = 0;
         pollfd p{fd, POLLIN, 0};
         if (::write(fd, "\x10\x04\x01", 3) != 3 || ::poll(&p, 1, 5000) != 1 ||
-            ::read(fd, &answer, 1) != 1 || answer != 0x12) {
+            ::read(fd, &answer, 1) != 1 || (answer & 0x93) != 0x12) {
             slowest = NoAnswer;
             break;
         }
