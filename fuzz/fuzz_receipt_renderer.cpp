@@ -9,41 +9,50 @@ namespace {
 
 constexpr qsizetype MaxLines = 4000;
 
+// What two renderings are compared by: how many lines, and a digest of every field of each
+// line in order. A digest rather than the lines themselves, since a few bytes can feed the
+// paper for hundreds of metres (ESC d 255 over and over), and holding hundreds of thousands
+// of blank lines would make each run take milliseconds under the sanitizers.
 struct Outcome
 {
-    QList<ReceiptLine> lines;
+    size_t digest = 0;
+    qsizetype lineCount = 0;
     QStringList trace;
 };
 
-bool sameRun(const TextRun &a, const TextRun &b)
+size_t digestOf(size_t seed, const TextRun &r)
 {
-    return a.text == b.text && a.x == b.x && a.sameLook(b);
+    return qHashMulti(seed, r.text, r.x, r.bold, r.italic, r.underline, r.reverse, r.fontB,
+                      r.rotated, r.widthMultiple, r.heightMultiple, r.rightSpacing);
 }
 
-bool sameLine(const ReceiptLine &a, const ReceiptLine &b)
+size_t digestOf(size_t seed, const ReceiptLine &l)
 {
-    if (a.kind != b.kind || a.height != b.height || a.x != b.x || a.scaleX != b.scaleX ||
-        a.scaleY != b.scaleY || a.partialCut != b.partialCut || a.runs.size() != b.runs.size())
-        return false;
-    if (a.image.width != b.image.width || a.image.height != b.image.height ||
-        a.image.bits != b.image.bits)
-        return false;
-    for (qsizetype i = 0; i < a.runs.size(); ++i) {
-        if (!sameRun(a.runs.at(i), b.runs.at(i)))
-            return false;
-    }
-    return true;
+    size_t h = qHashMulti(seed, int(l.kind), l.height, l.x, l.scaleX, l.scaleY, l.partialCut,
+                          l.upsideDown, l.image.width, l.image.height, l.image.bits);
+    for (const TextRun &run : l.runs)
+        h = digestOf(h, run);
+    return h;
 }
 
-bool sameLines(const QList<ReceiptLine> &a, const QList<ReceiptLine> &b)
+// No text starts left of the paper's edge, and a line is at least as tall as its tallest
+// characters.
+void checkLine(const ReceiptLine &line)
 {
-    if (a.size() != b.size())
-        return false;
-    for (qsizetype i = 0; i < a.size(); ++i) {
-        if (!sameLine(a.at(i), b.at(i)))
-            return false;
+    FUZZ_CHECK(line.height >= 0);
+    for (const TextRun &run : line.runs) {
+        FUZZ_CHECK(run.x >= 0 && !run.text.isEmpty());
+        FUZZ_CHECK(line.height >= run.charHeight());
     }
-    return true;
+}
+
+void keep(Outcome &out, const QList<ReceiptLine> &lines)
+{
+    for (const ReceiptLine &line : lines) {
+        checkLine(line);
+        out.digest = digestOf(out.digest, line);
+    }
+    out.lineCount += lines.size();
 }
 
 // Fed in writes cut by the seed, taking the lines after each as the simulator does.
@@ -54,10 +63,10 @@ Outcome render(const PaperFormat &format, const QByteArray &bytes, quint32 seed)
     renderer.setTrace([&out](const QString &text) { out.trace.append(text); });
     writeInPieces(bytes, seed, [&](const QByteArray &piece) {
         renderer.feed(piece);
-        out.lines += renderer.takeLines();
+        keep(out, renderer.takeLines());
     });
     renderer.finishLine();
-    out.lines += renderer.takeLines();
+    keep(out, renderer.takeLines());
     return out;
 }
 
@@ -72,27 +81,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const quint32 seed = data[1] + 1u;
     const QByteArray bytes = fuzzBytes(data + 2, size - 2);
 
-    const Outcome whole = render(format, bytes, 0);
-    // A few bytes can feed the paper for hundreds of metres (ESC d 255 over and over): such
-    // paper only repeats blank lines that shorter inputs reach too, yet a second rendering
-    // and the comparison of every line would make each run take seconds under the
-    // sanitizers. Longer paper than this is rendered once, and not compared.
-    if (whole.lines.size() > MaxLines)
-        return 0;
+    // In pieces first: taken a few bytes at a time, long paper is never held whole. Longer
+    // paper than MaxLines lines is rendered this once and checked line by line: it only
+    // repeats blank lines that shorter inputs reach too.
     const Outcome split = render(format, bytes, seed);
+    if (split.lineCount > MaxLines)
+        return 0;
+    const Outcome whole = render(format, bytes, 0);
 
     // How the writes split the bytes changes neither the paper nor the trace.
-    FUZZ_CHECK(sameLines(whole.lines, split.lines));
+    FUZZ_CHECK(whole.lineCount == split.lineCount);
+    FUZZ_CHECK(whole.digest == split.digest);
     FUZZ_CHECK(whole.trace == split.trace);
-
-    // No text starts left of the paper's edge, and a line is at least as tall as its
-    // tallest characters.
-    for (const ReceiptLine &line : whole.lines) {
-        FUZZ_CHECK(line.height >= 0);
-        for (const TextRun &run : line.runs) {
-            FUZZ_CHECK(run.x >= 0 && !run.text.isEmpty());
-            FUZZ_CHECK(line.height >= run.charHeight());
-        }
-    }
     return 0;
 }

@@ -210,6 +210,10 @@ bool ReceiptRenderer::feedCommand(Op op, const char *p, qsizetype length)
         if (n == 0) {
             finishLine();
         } else {
+            // Room for the lines at once, growing as appending would: a long feed makes
+            // hundreds of them.
+            if (m_lines.capacity() < m_lines.size() + n)
+                m_lines.reserve(qMax(m_lines.size() + n, 2 * m_lines.capacity()));
             for (int i = 0; i < n; ++i)
                 lineFeed();
         }

@@ -116,8 +116,11 @@ QList<TextRun> ReceiptTextLine::take(int align)
 {
     const int shift = this->shift(align);
     QList<TextRun> runs = std::exchange(m_runs, {});
-    for (TextRun &run : runs)
-        run.x += shift;
+    // Not touched when empty: a blank line's list would allocate on being written to.
+    if (!runs.isEmpty() && shift != 0) {
+        for (TextRun &run : runs)
+            run.x += shift;
+    }
     m_position = 0;
     m_end = 0;
     return runs;
