@@ -5,7 +5,6 @@
 #include <QTest>
 
 #include <atomic>
-#include <chrono>
 #include <thread>
 
 // corvane-cli when the port fails: the cause on standard error and exit status 3; an answer
@@ -96,8 +95,8 @@ void tst_CliFaults::aSlowPrintersAnswerIsWaitedFor()
                   {"--port", line.path(), "--no-auto-query", "--send", "Q", "--get-response"});
     QCOMPARE(line.read(1, 20000), QByteArray("Q"));
     // The printer is slow: its answer comes well after the first slices of the tool's
-    // one-second wait for it.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // one-second wait for it, and meanwhile the tool sends nothing more (no second query).
+    QCOMPARE(line.read(1, 300), QByteArray());
     QVERIFY(line.write("ANSWER"));
     const Finished run = finish(process);
     QCOMPARE(run.exitCode, 0);
