@@ -46,7 +46,7 @@ void checkLine(const ReceiptLine &line)
     }
 }
 
-void keep(Outcome &out, const QList<ReceiptLine> &lines)
+void checkAndDigest(Outcome &out, const QList<ReceiptLine> &lines)
 {
     for (const ReceiptLine &line : lines) {
         checkLine(line);
@@ -63,10 +63,10 @@ Outcome render(const PaperFormat &format, const QByteArray &bytes, quint32 seed)
     renderer.setTrace([&out](const QString &text) { out.trace.append(text); });
     writeInPieces(bytes, seed, [&](const QByteArray &piece) {
         renderer.feed(piece);
-        keep(out, renderer.takeLines());
+        checkAndDigest(out, renderer.takeLines());
     });
     renderer.finishLine();
-    keep(out, renderer.takeLines());
+    checkAndDigest(out, renderer.takeLines());
     return out;
 }
 
