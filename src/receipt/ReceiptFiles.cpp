@@ -24,7 +24,8 @@ ReceiptFiles::~ReceiptFiles()
         const std::lock_guard lock(m_mutex);
         m_stopping = true;
     }
-    m_changed.notify_all();
+    m_jobWaiting.notify_all();
+    m_roomOrDone.notify_all();
     for (Writer &writer : m_writers)
         writer.thread.join();
 }
@@ -47,7 +48,7 @@ bool ReceiptFiles::finish()
     if (!m_receipt.isEmpty() && !handOver())
         return false;
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [this] { return (m_waiting.empty() && m_busy == 0) || m_stopping; });
+    m_roomOrDone.wait(lock, [this] { return (m_waiting.empty() && m_busy == 0) || m_stopping; });
     return m_failedPath.isEmpty();
 }
 
@@ -65,26 +66,29 @@ bool ReceiptFiles::handOver()
             m_count};
     std::unique_lock lock(m_mutex);
     m_path = job.path;
-    m_changed.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
+    m_roomOrDone.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
     m_waiting.push_back(std::move(job));
+    const bool failed = !m_failedPath.isEmpty();
     lock.unlock();
-    m_changed.notify_all();
-    lock.lock();
-    return m_failedPath.isEmpty();
+    m_jobWaiting.notify_one();
+    return !failed;
 }
 
 void ReceiptFiles::writeAll(Writer &writer)
 {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return !m_waiting.empty() || m_stopping; });
+        m_jobWaiting.wait(lock, [this] { return !m_waiting.empty() || m_stopping; });
         if (m_waiting.empty())
             return;
+        // The printer's thread waits only on a full queue: it is woken when room is made.
+        const bool wasFull = m_waiting.size() >= MaxWaiting;
         const Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
         ++m_busy;
         lock.unlock();
-        m_changed.notify_all();
+        if (wasFull)
+            m_roomOrDone.notify_one();
         const bool written = write(writer, job);
         lock.lock();
         --m_busy;
@@ -92,7 +96,8 @@ void ReceiptFiles::writeAll(Writer &writer)
             m_failedPath = job.path;
             m_failedNumber = job.number;
         }
-        m_changed.notify_all();
+        if (m_waiting.empty() && m_busy == 0)
+            m_roomOrDone.notify_one();
     }
 }
 

@@ -75,7 +75,10 @@ private:
     int m_count = 0;
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_changed;
+    // Writers wait for a receipt; the printer's thread waits for room, or for every file.
+    // Each has its own, so that handing a receipt over wakes one writer and nothing else.
+    std::condition_variable m_jobWaiting;
+    std::condition_variable m_roomOrDone;
     std::deque<Job> m_waiting;
     QString m_path;
     int m_busy = 0;
