@@ -4,6 +4,10 @@
 
 #include <zlib.h>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -188,6 +192,104 @@ void atLeastTwo(uint32_t *counts, int symbols)
     }
 }
 
+// The stream's Adler-32, kept a row at a time. zlib's adds a byte at a time; a row's sums
+// here take a few vector steps, and a row equal to the one before costs nothing.
+class StreamAdler
+{
+public:
+    explicit StreamAdler(int rowBytes)
+        : m_rowBytes(rowBytes)
+    {
+    }
+
+    // row holds the row's m_rowBytes bytes; again when they equal the last row's.
+    void add(const uchar *row, bool again)
+    {
+        if (m_rowBytes > MaxFastRow) {
+            m_zlib = adler32(m_zlib, row, uInt(m_rowBytes));
+            return;
+        }
+        if (!again)
+            rowSums(row);
+        // Each byte adds s1 to s2 as it is added to s1: over the row, s2 gains the row's
+        // length times s1 before it, and each byte times the bytes from it to the end.
+        m_s2 += uint64_t(m_rowBytes) * m_s1 + m_weighted;
+        m_s1 += m_sum;
+        if (++m_rows % RowsBetweenReductions == 0)
+            reduce();
+    }
+
+    uint32_t value()
+    {
+        if (m_rowBytes > MaxFastRow)
+            return uint32_t(m_zlib);
+        reduce();
+        return uint32_t(m_s2 << 16 | m_s1);
+    }
+
+private:
+    // A row's weighted sum stays within 32 bits up to this length.
+    static constexpr int MaxFastRow = 4096;
+    // 64-bit sums stay far from overflow over this many rows of MaxFastRow bytes.
+    static constexpr int RowsBetweenReductions = 64;
+    static constexpr uint32_t Base = 65521;
+
+    void reduce()
+    {
+        m_s1 %= Base;
+        m_s2 %= Base;
+    }
+
+    // m_sum: the sum of the bytes; m_weighted: the sum of each byte times its distance from
+    // the row's end (the last byte times 1).
+    void rowSums(const uchar *p)
+    {
+        const int n = m_rowBytes;
+        int i = 0;
+        uint32_t sum = 0;
+        uint32_t weighted = 0;
+#ifdef __SSE2__
+        // In chunks of 16: byte j of chunk c weighs rest + 16 (chunks - 1 - c) + (16 - j),
+        // where rest is the bytes after the last whole chunk. The middle term is the sum
+        // over chunks of what the chunks before each one hold.
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i firstHalf = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+        const __m128i secondHalf = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+        __m128i sums = zero, before = zero, weights = zero;
+        for (; i + 16 <= n; i += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            before = _mm_add_epi32(before, sums);
+            sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
+            weights = _mm_add_epi32(
+                weights,
+                _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstHalf),
+                              _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), secondHalf)));
+        }
+        weights = _mm_add_epi32(weights, _mm_slli_epi32(before, 4));
+        alignas(16) uint32_t w[4];
+        alignas(16) uint32_t s[4];
+        _mm_store_si128(reinterpret_cast<__m128i *>(w), weights);
+        _mm_store_si128(reinterpret_cast<__m128i *>(s), sums);
+        sum = s[0] + s[2];
+        weighted = w[0] + w[1] + w[2] + w[3] + uint32_t(n - i) * sum;
+#endif
+        for (; i < n; ++i) {
+            sum += p[i];
+            weighted += uint32_t(n - i) * p[i];
+        }
+        m_sum = sum;
+        m_weighted = weighted;
+    }
+
+    int m_rowBytes;
+    uint64_t m_s1 = 1;
+    uint64_t m_s2 = 0;
+    uint32_t m_sum = 0;
+    uint32_t m_weighted = 0;
+    int m_rows = 0;
+    uLong m_zlib = adler32(0, nullptr, 0);
+};
+
 void appendBigEndian(QByteArray &out, uint32_t value)
 {
     char bytes[4];
@@ -275,18 +377,15 @@ QByteArray ReceiptPng::encode(const QImage &source)
     uchar *above = lines.data() + m_lineBytes;
     const uchar lastMask = uchar(0xFF << ((8 - width % 8) % 8));
     const bool copiesAbove = m_lineBytes <= Window;
-    uLong adler = adler32(0, nullptr, 0);
-    uLong repeatedAdler = 0;
+    StreamAdler adler(m_lineBytes);
     qsizetype repeated = 0;
     for (int y = 0; y < height; ++y) {
         std::memcpy(row + 1, image.constScanLine(y), size_t(rowBytes));
         if (rowBytes > 0)
             row[rowBytes] &= lastMask;
         if (y > 0 && copiesAbove && std::memcmp(row, above, size_t(m_lineBytes)) == 0) {
-            if (repeated == 0)
-                repeatedAdler = adler32(adler32(0, nullptr, 0), row, uInt(m_lineBytes));
             repeated += m_lineBytes;
-            adler = adler32_combine(adler, repeatedAdler, m_lineBytes);
+            adler.add(row, true);
             continue;
         }
         if (repeated > 0) {
@@ -294,7 +393,7 @@ QByteArray ReceiptPng::encode(const QImage &source)
             repeated = 0;
         }
         packRow(row, y > 0 && copiesAbove ? above : nullptr, y > 0 ? above[m_lineBytes - 1] : -1);
-        adler = adler32(adler, row, uInt(m_lineBytes));
+        adler.add(row, false);
         std::swap(row, above);
         if (m_tokenCount >= BlockTokens)
             writeBlock(false);
@@ -309,7 +408,7 @@ QByteArray ReceiptPng::encode(const QImage &source)
     }
     m_bits = 0;
     m_bitCount = 0;
-    appendBigEndian(m_out, uint32_t(adler));
+    appendBigEndian(m_out, adler.value());
 
     const qsizetype dataLength = m_out.size() - dataStart - 8;
     qToBigEndian(uint32_t(dataLength), m_out.data() + dataStart);

@@ -92,6 +92,13 @@ void tst_ReceiptPng::readsBackAsDrawn_data()
     QImage blankAfterInk = mono(9, 400);
     blankAfterInk.setPixel(8, 0, 1);
     QTest::newRow("a dot, then one byte and a bit of paper per row") << blankAfterInk;
+    // The stream's checksum takes rows up to 4096 bytes in one step and reduces its sums
+    // every 64 rows: full ink at that width is the most the sums hold, wider rows go
+    // another way.
+    QImage fullInk = mono(4095 * 8, 66);
+    fullInk.fill(1);
+    QTest::newRow("full ink, rows as wide as the quick checksum takes") << fullInk;
+    QTest::newRow("rows wider than the quick checksum takes") << noise(40000, 3);
     QImage lsb = noise(20, 20).convertToFormat(QImage::Format_MonoLSB);
     QTest::newRow("bits in the other order") << lsb;
 }
