@@ -1,12 +1,10 @@
 #include "receipt/ReceiptPng.h"
 
+#include "receipt/RowAdler.h"
+
 #include <QtEndian>
 
 #include <zlib.h>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
 
 #include <algorithm>
 #include <array>
@@ -192,102 +190,26 @@ void atLeastTwo(uint32_t *counts, int symbols)
     }
 }
 
-// The stream's Adler-32, kept a row at a time. zlib's adds a byte at a time; a row's sums
-// here take a few vector steps, and a row equal to the one before costs nothing.
-class StreamAdler
+// Bits go out first bit first, 32 at a time; the room for them is made before a block is
+// written. A block's writer keeps one as a local: members would be read again after every
+// store, since a store through a byte pointer may be to them as far as the compiler knows.
+struct BitWriter
 {
-public:
-    explicit StreamAdler(int rowBytes)
-        : m_rowBytes(rowBytes)
-    {
-    }
+    uchar *at;
+    uint64_t held;
+    int heldCount;
 
-    // row holds the row's m_rowBytes bytes; again when they equal the last row's.
-    void add(const uchar *row, bool again)
+    void put(uint32_t bits, int count)
     {
-        if (m_rowBytes > MaxFastRow) {
-            m_zlib = adler32(m_zlib, row, uInt(m_rowBytes));
-            return;
+        held |= uint64_t(bits) << heldCount;
+        heldCount += count;
+        if (heldCount >= 32) {
+            qToLittleEndian(uint32_t(held), at);
+            at += 4;
+            held >>= 32;
+            heldCount -= 32;
         }
-        if (!again)
-            rowSums(row);
-        // Each byte adds s1 to s2 as it is added to s1: over the row, s2 gains the row's
-        // length times s1 before it, and each byte times the bytes from it to the end.
-        m_s2 += uint64_t(m_rowBytes) * m_s1 + m_weighted;
-        m_s1 += m_sum;
-        if (++m_rows % RowsBetweenReductions == 0)
-            reduce();
     }
-
-    uint32_t value()
-    {
-        if (m_rowBytes > MaxFastRow)
-            return uint32_t(m_zlib);
-        reduce();
-        return uint32_t(m_s2 << 16 | m_s1);
-    }
-
-private:
-    // A row's weighted sum stays within 32 bits up to this length.
-    static constexpr int MaxFastRow = 4096;
-    // 64-bit sums stay far from overflow over this many rows of MaxFastRow bytes.
-    static constexpr int RowsBetweenReductions = 64;
-    static constexpr uint32_t Base = 65521;
-
-    void reduce()
-    {
-        m_s1 %= Base;
-        m_s2 %= Base;
-    }
-
-    // m_sum: the sum of the bytes; m_weighted: the sum of each byte times its distance from
-    // the row's end (the last byte times 1).
-    void rowSums(const uchar *p)
-    {
-        const int n = m_rowBytes;
-        int i = 0;
-        uint32_t sum = 0;
-        uint32_t weighted = 0;
-#ifdef __SSE2__
-        // In chunks of 16: byte j of chunk c weighs rest + 16 (chunks - 1 - c) + (16 - j),
-        // where rest is the bytes after the last whole chunk. The middle term is the sum
-        // over chunks of what the chunks before each one hold.
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i firstHalf = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
-        const __m128i secondHalf = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
-        __m128i sums = zero, before = zero, weights = zero;
-        for (; i + 16 <= n; i += 16) {
-            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
-            before = _mm_add_epi32(before, sums);
-            sums = _mm_add_epi32(sums, _mm_sad_epu8(bytes, zero));
-            weights = _mm_add_epi32(
-                weights,
-                _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(bytes, zero), firstHalf),
-                              _mm_madd_epi16(_mm_unpackhi_epi8(bytes, zero), secondHalf)));
-        }
-        weights = _mm_add_epi32(weights, _mm_slli_epi32(before, 4));
-        alignas(16) uint32_t w[4];
-        alignas(16) uint32_t s[4];
-        _mm_store_si128(reinterpret_cast<__m128i *>(w), weights);
-        _mm_store_si128(reinterpret_cast<__m128i *>(s), sums);
-        sum = s[0] + s[2];
-        weighted = w[0] + w[1] + w[2] + w[3] + uint32_t(n - i) * sum;
-#endif
-        for (; i < n; ++i) {
-            sum += p[i];
-            weighted += uint32_t(n - i) * p[i];
-        }
-        m_sum = sum;
-        m_weighted = weighted;
-    }
-
-    int m_rowBytes;
-    uint64_t m_s1 = 1;
-    uint64_t m_s2 = 0;
-    uint32_t m_sum = 0;
-    uint32_t m_weighted = 0;
-    int m_rows = 0;
-    uLong m_zlib = adler32(0, nullptr, 0);
 };
 
 void appendBigEndian(QByteArray &out, uint32_t value)
@@ -309,19 +231,6 @@ void appendChunk(QByteArray &out, const char *type, const QByteArray &data)
 }
 
 } // namespace
-
-// Bits go out first bit first; the room for them is made before a block is written.
-inline void ReceiptPng::put(uint32_t bits, int count)
-{
-    m_bits |= uint64_t(bits) << m_bitCount;
-    m_bitCount += count;
-    if (m_bitCount >= 32) {
-        qToLittleEndian(uint32_t(m_bits), m_at);
-        m_at += 4;
-        m_bits >>= 32;
-        m_bitCount -= 32;
-    }
-}
 
 inline void ReceiptPng::literal(uchar byte)
 {
@@ -377,7 +286,7 @@ QByteArray ReceiptPng::encode(const QImage &source)
     uchar *above = lines.data() + m_lineBytes;
     const uchar lastMask = uchar(0xFF << ((8 - width % 8) % 8));
     const bool copiesAbove = m_lineBytes <= Window;
-    StreamAdler adler(m_lineBytes);
+    RowAdler adler(m_lineBytes);
     qsizetype repeated = 0;
     for (int y = 0; y < height; ++y) {
         std::memcpy(row + 1, image.constScanLine(y), size_t(rowBytes));
@@ -487,7 +396,7 @@ void ReceiptPng::writeBlock(bool last)
     // Room for the most a block can take: its codes, and each token at 48 bits.
     const qsizetype used = m_out.size();
     m_out.resize(used + 1024 + qsizetype(m_tokenCount + 1) * 6);
-    m_at = reinterpret_cast<uchar *>(m_out.data()) + used;
+    BitWriter sink{reinterpret_cast<uchar *>(m_out.data()) + used, m_bits, m_bitCount};
     ++m_litLengthCounts[EndOfBlock];
     atLeastTwo(m_litLengthCounts, 286);
     atLeastTwo(m_distanceCounts, 30);
@@ -548,20 +457,20 @@ void ReceiptPng::writeBlock(bool last)
     while (sent > 4 && lengthLengths[Order[sent - 1]] == 0)
         --sent;
 
-    put(last ? 1 : 0, 1);
-    put(2, 2); // codes of its own
-    put(uint32_t(litLengths - 257), 5);
-    put(uint32_t(distances - 1), 5);
-    put(uint32_t(sent - 4), 4);
+    sink.put(last ? 1 : 0, 1);
+    sink.put(2, 2); // codes of its own
+    sink.put(uint32_t(litLengths - 257), 5);
+    sink.put(uint32_t(distances - 1), 5);
+    sink.put(uint32_t(sent - 4), 4);
     for (int i = 0; i < sent; ++i)
-        put(lengthLengths[Order[i]], 3);
+        sink.put(lengthLengths[Order[i]], 3);
     static constexpr std::array<uint8_t, 19> RunExtra = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                                                          0, 0, 0, 0, 0, 0, 2, 3, 7};
     for (int i = 0; i < runCount; ++i) {
         const auto [symbol, extra] = runs[i];
-        put(lengthCodes[symbol], lengthLengths[symbol]);
+        sink.put(lengthCodes[symbol], lengthLengths[symbol]);
         if (RunExtra[symbol] > 0)
-            put(extra, RunExtra[symbol]);
+            sink.put(extra, RunExtra[symbol]);
     }
 
     std::array<uint16_t, 286> litLengthCodes{};
@@ -582,19 +491,24 @@ void ReceiptPng::writeBlock(bool last)
                                                             << codeBits;
         bitCounts[256 + length] = uint8_t(codeBits + LengthExtra[lc]);
     }
-    for (size_t i = 0; i < m_tokenCount; ++i) {
-        const Token token = m_tokens[i];
+    const Token *const tokens = m_tokens.data();
+    const size_t tokenCount = m_tokenCount;
+    for (size_t i = 0; i < tokenCount; ++i) {
+        const Token token = tokens[i];
         if (token.distance == 0) {
-            put(bits[token.length], bitCounts[token.length]);
+            sink.put(bits[token.length], bitCounts[token.length]);
             continue;
         }
-        put(bits[256 + token.length], bitCounts[256 + token.length]);
+        sink.put(bits[256 + token.length], bitCounts[256 + token.length]);
         const int dc = distanceCode(token.distance);
-        put(distanceCodes[dc] | uint32_t(token.distance - DistanceBase[dc]) << distanceLengths[dc],
-            distanceLengths[dc] + distanceExtra(dc));
+        sink.put(distanceCodes[dc] | uint32_t(token.distance - DistanceBase[dc])
+                                         << distanceLengths[dc],
+                 distanceLengths[dc] + distanceExtra(dc));
     }
-    put(litLengthCodes[EndOfBlock], litLengthLengths[EndOfBlock]);
-    m_out.resize(m_at - reinterpret_cast<uchar *>(m_out.data()));
+    sink.put(litLengthCodes[EndOfBlock], litLengthLengths[EndOfBlock]);
+    m_out.resize(sink.at - reinterpret_cast<uchar *>(m_out.data()));
+    m_bits = sink.held;
+    m_bitCount = sink.heldCount;
 
     m_tokenCount = 0;
     std::fill(std::begin(m_litLengthCounts), std::end(m_litLengthCounts), 0);

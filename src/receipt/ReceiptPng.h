@@ -31,7 +31,6 @@ private:
     void literal(uchar byte);
     void copy(int length, int distance);
     void writeBlock(bool last);
-    void put(uint32_t bits, int count);
 
     int m_lineBytes = 0; // a row as the stream holds it: the filter byte, then the pixels
     std::vector<Token> m_tokens;
@@ -39,7 +38,7 @@ private:
     uint32_t m_litLengthCounts[286] = {};
     uint32_t m_distanceCounts[30] = {};
     QByteArray m_out;
-    uchar *m_at = nullptr; // where the next bits go in m_out
+    // Bits written after the last whole 32-bit word of m_out, the first in the lowest bit.
     uint64_t m_bits = 0;
     int m_bitCount = 0;
 };
