@@ -2,8 +2,8 @@
 
 #include "receipt/ReceiptPainter.h"
 
-#include <QPainter>
 #include <QFile>
+#include <QPainter>
 
 #include <algorithm>
 #include <cstdio>
@@ -66,7 +66,8 @@ bool ReceiptFiles::handOver()
             m_count};
     std::unique_lock lock(m_mutex);
     m_path = job.path;
-    m_roomOrDone.wait(lock, [this] { return m_waiting.size() < MaxWaiting; });
+    m_roomOrDone.wait(lock, [this] { return !full(); });
+    m_waitingLines += job.lines.size();
     m_waiting.push_back(std::move(job));
     const bool failed = !m_failedPath.isEmpty();
     lock.unlock();
@@ -82,9 +83,10 @@ void ReceiptFiles::writeAll(Writer &writer)
         if (m_waiting.empty())
             return;
         // The printer's thread waits only on a full queue: it is woken when room is made.
-        const bool wasFull = m_waiting.size() >= MaxWaiting;
+        const bool wasFull = full();
         const Job job = std::move(m_waiting.front());
         m_waiting.pop_front();
+        m_waitingLines -= job.lines.size();
         ++m_busy;
         lock.unlock();
         if (wasFull)

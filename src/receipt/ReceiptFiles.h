@@ -37,11 +37,16 @@ public:
     static QImage fileImage(const QImage &receipt);
 
 private:
-    // A receipt that is never cut is written in parts of this many lines, so that memory
-    // stays bounded.
-    static constexpr int MaxLines = 2000;
-    // Receipts waiting for a writer at most; the printer waits for room beyond.
-    static constexpr size_t MaxWaiting = 4;
+    // A receipt that is never cut is written in parts of this many lines (almost 2 m of
+    // paper), so that memory stays bounded: a part is drawn whole, 1.1 MB of picture for
+    // each writer.
+    static constexpr int MaxLines = 500;
+    // Receipts waiting for a writer at most, and their lines at most; the printer waits for
+    // room beyond. Enough receipts that a writer still finds one waiting after the printer's
+    // thread has been off the cores a while (with 4, writers sat idle and receipts were
+    // written 8% slower); the lines keep long receipts to the memory 4 took.
+    static constexpr size_t MaxWaiting = 16;
+    static constexpr qsizetype MaxWaitingLines = 4 * MaxLines;
     // Writer threads, one a core up to this many: a receipt takes longer to draw and pack
     // than to print, and the writers and the printer share the machine's cores.
     static constexpr unsigned MaxWriters = 4;
@@ -66,6 +71,10 @@ private:
     };
 
     bool handOver();
+    bool full() const
+    {
+        return m_waiting.size() >= MaxWaiting || m_waitingLines >= MaxWaitingLines;
+    }
     void writeAll(Writer &writer);
     static bool write(Writer &writer, const Job &job);
 
@@ -80,6 +89,7 @@ private:
     std::condition_variable m_jobWaiting;
     std::condition_variable m_roomOrDone;
     std::deque<Job> m_waiting;
+    qsizetype m_waitingLines = 0;
     QString m_path;
     int m_busy = 0;
     bool m_stopping = false;

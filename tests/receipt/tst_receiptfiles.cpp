@@ -1,7 +1,6 @@
 #include "receipt/ReceiptFiles.h"
 #include "receipt/ReceiptRenderer.h"
 
-#include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -34,9 +33,10 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber_data()
     QTest::newRow("each cut ends a file, and what follows the last cut is one")
         << receipt.repeated(9) + "After\n"
         << QString() << false << 10 << 0 << 16 + 30 + 16 << QStringLiteral("receipt-0010.png");
+    // More parts than may wait for a writer at once, by their lines.
     QTest::newRow("a receipt never cut, in parts")
-        << QByteArray("Line\n").repeated(2500) << QString() << false << 2 << 16 + 2000 * 30 + 16
-        << 16 + 500 * 30 + 16 << QStringLiteral("receipt-0002.png");
+        << QByteArray("Line\n").repeated(2600) << QString() << false << 6 << 16 + 500 * 30 + 16
+        << 16 + 100 * 30 + 16 << QStringLiteral("receipt-0006.png");
     QTest::newRow("a file that cannot be written, the others are")
         << receipt.repeated(6) << QStringLiteral("receipt-0003.png") << false << 6 << 0 << 0
         << QStringLiteral("receipt-0003.png");
@@ -81,8 +81,6 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber()
     }
     // Nothing half-written is left.
     QCOMPARE(dir.entryList({QStringLiteral("*.part")}, QDir::Files), QStringList());
-    // A part of 2000 lines is taller than Qt reads by default.
-    QImageReader::setAllocationLimit(512);
     const QStringList written =
         dir.entryList({QStringLiteral("receipt-*.png")}, QDir::Files, QDir::Name);
     QCOMPARE(written.size(), count - (blocked.isEmpty() ? 0 : 1));
