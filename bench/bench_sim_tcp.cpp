@@ -1,8 +1,9 @@
 // corvane-sim on a TCP port taking receipts (text, a barcode and a cut each) as fast as it
 // reads them: its peak memory over 200 MB without --receipt-dir and over 20 MB (ten thousand
-// receipts) with it, the print data per second with receipt files from the first byte sent
-// to the last file written, the size of a file, and whether zbarimg still reads the barcode
-// in one. The load average is printed with each run: the machine may be shared.
+// receipts) with it and over 20 MB of text never cut, the print data per second with receipt
+// files from the first byte sent to the last file written, the size of a file, and whether
+// zbarimg still reads the barcode in one. The load average is printed with each run: the
+// machine may be shared.
 #include "BenchReport.h"
 #include "ChildRun.h"
 
@@ -38,18 +39,29 @@ QByteArray receipt()
     for (int line = 0; line < 36; ++line)
         r += QByteArray("Item ") + QByteArray::number(line).rightJustified(3, '0') +
              " the quick brown fox jumps over the     4.45\n";
-    r += "\x1b" "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02" "501234567890";
+    r += "\x1b"
+         "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02"
+         "501234567890";
     r += '\0';
-    r += QByteArray("\n\x1b" "a\x00\x1b" "d\x03\x1dV\x01", 10);
+    r += QByteArray("\n\x1b"
+                    "a\x00\x1b"
+                    "d\x03\x1dV\x01",
+                    10);
     return r;
+}
+
+// Text and never a cut: the simulator writes it in parts of a bounded number of lines.
+QByteArray uncutText()
+{
+    return QByteArray("Item 001 the quick brown fox jumps over the lazy dog 4.45\n").repeated(40);
 }
 
 bool sendAll(int fd, const QByteArray &data)
 {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         done += n;
@@ -83,7 +95,9 @@ double wallClock()
 // When the file was last written, on the wall clock.
 double writtenAt(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
@@ -105,7 +119,9 @@ struct SimRun
     bool decoded = false;
 };
 
-SimRun feed(const QString &receiptDir)
+// Sends piece over and over, 64 at a time, to a simulator writing receipt files to
+// receiptDir (none if empty).
+SimRun feed(const QString &receiptDir, const QByteArray &piece = receipt())
 {
     const qint64 size = receiptDir.isEmpty() ? Sent : SentForFiles;
     QStringList arguments{QStringLiteral("--tcp"), QStringLiteral("0")};
@@ -124,7 +140,7 @@ SimRun feed(const QString &receiptDir)
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) != 0)
         return r;
-    const QByteArray block = receipt().repeated(64);
+    const QByteArray block = piece.repeated(64);
     QElapsedTimer clock;
     clock.start();
     const double started = wallClock();
@@ -159,7 +175,7 @@ SimRun feed(const QString &receiptDir)
     // Up to the last file written, not the simulator's exit.
     r.seconds = lastWritten - started;
     r.fileKb = files.isEmpty() ? 0 : bytes / 1024.0 / double(files.size());
-    if (!files.isEmpty()) {
+    if (!files.isEmpty() && piece.contains("\x1dk")) {
         QProcess zbar;
         zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), files.at(1).filePath()});
         r.decoded = zbar.waitForFinished(DeadlineMs) &&
@@ -175,26 +191,29 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    std::vector<double> plainPeak, receiptPeak, plainSpeed, speed, size;
+    std::vector<double> plainPeak, receiptPeak, uncutPeak, plainSpeed, speed, size;
     const int receipts = int(SentForFiles / receipt().size());
     bool right = true;
     bool decoded = true;
     for (int run = 0; run < Runs; ++run) {
         const SimRun plain = feed({});
         const SimRun drawn = feed(dir.filePath(QStringLiteral("receipts")));
+        const SimRun uncut = feed(dir.filePath(QStringLiteral("uncut")), uncutText());
         std::printf("run %d: 200 MB in %.2f s, peak RSS %.1f MB; %.0f MB with receipt files "
                     "%.2f s, peak RSS %.1f MB, %d files of %.1f KB on average, zbarimg %s; "
-                    "load average %s\n",
+                    "never cut: %.2f s, peak RSS %.1f MB, %d files; load average %s\n",
                     run + 1, plain.seconds, plain.peakMb, drawn.sentMb, drawn.seconds, drawn.peakMb,
                     drawn.files, drawn.fileKb, drawn.decoded ? "reads them" : "FAILED",
-                    loadAverage().constData());
+                    uncut.seconds, uncut.peakMb, uncut.files, loadAverage().constData());
         std::fflush(stdout);
         // Every receipt sent has its file (the last may be the blank paper after the query).
-        right = right && plain.seconds > 0 && drawn.seconds > 0 && drawn.files >= receipts;
+        right = right && plain.seconds > 0 && drawn.seconds > 0 && drawn.files >= receipts &&
+                uncut.seconds > 0 && uncut.files > 1;
         plainSpeed.push_back(plain.sentMb / plain.seconds);
         decoded = decoded && drawn.decoded;
         plainPeak.push_back(plain.peakMb);
         receiptPeak.push_back(drawn.peakMb);
+        uncutPeak.push_back(uncut.peakMb);
         speed.push_back(drawn.sentMb / drawn.seconds);
         size.push_back(drawn.fileKb);
     }
@@ -202,9 +221,12 @@ int main(int argc, char *argv[])
     met = reportFigure("sim TCP 20 MB, receipt files: peak RSS", median(receiptPeak), "MB",
                        Goal::AtMost, 40) &&
           met;
+    met = reportFigure("sim TCP 20 MB, never cut: peak RSS", median(uncutPeak), "MB", Goal::AtMost,
+                       40) &&
+          met;
     reportInfo("sim TCP, no receipt files: MB/s", median(plainSpeed), "MB/s");
-    met = reportFigure("receipt files: print data per second", median(speed), "MB/s",
-                       Goal::AtLeast, 20) &&
+    met = reportFigure("receipt files: print data per second", median(speed), "MB/s", Goal::AtLeast,
+                       20) &&
           met;
     met = reportFigure("receipt file size", median(size), "KB", Goal::AtMost, FormerFileKb / 8) &&
           met;
