@@ -39,14 +39,9 @@ QByteArray receipt()
     for (int line = 0; line < 36; ++line)
         r += QByteArray("Item ") + QByteArray::number(line).rightJustified(3, '0') +
              " the quick brown fox jumps over the     4.45\n";
-    r += "\x1b"
-         "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02"
-         "501234567890";
+    r += "\x1b" "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02" "501234567890";
     r += '\0';
-    r += QByteArray("\n\x1b"
-                    "a\x00\x1b"
-                    "d\x03\x1dV\x01",
-                    10);
+    r += QByteArray("\n\x1b" "a\x00\x1b" "d\x03\x1dV\x01", 10);
     return r;
 }
 
@@ -60,8 +55,8 @@ bool sendAll(int fd, const QByteArray &data)
 {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n =
-            ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done),
+                                 MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         done += n;
@@ -95,9 +90,7 @@ double wallClock()
 // When the file was last written, on the wall clock.
 double writtenAt(const QString &path)
 {
-    struct stat info
-    {
-    };
+    struct stat info{};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
@@ -221,12 +214,12 @@ int main(int argc, char *argv[])
     met = reportFigure("sim TCP 20 MB, receipt files: peak RSS", median(receiptPeak), "MB",
                        Goal::AtMost, 40) &&
           met;
-    met = reportFigure("sim TCP 20 MB, never cut: peak RSS", median(uncutPeak), "MB", Goal::AtMost,
-                       40) &&
+    met = reportFigure("sim TCP 20 MB, never cut: peak RSS", median(uncutPeak), "MB",
+                       Goal::AtMost, 40) &&
           met;
     reportInfo("sim TCP, no receipt files: MB/s", median(plainSpeed), "MB/s");
-    met = reportFigure("receipt files: print data per second", median(speed), "MB/s", Goal::AtLeast,
-                       20) &&
+    met = reportFigure("receipt files: print data per second", median(speed), "MB/s",
+                       Goal::AtLeast, 20) &&
           met;
     met = reportFigure("receipt file size", median(size), "KB", Goal::AtMost, FormerFileKb / 8) &&
           met;
