@@ -1,8 +1,9 @@
 // corvane-sim on a TCP port taking receipts (text, a barcode and a cut each) as fast as it
 // reads them: its peak memory over 200 MB without --receipt-dir and over 20 MB (ten thousand
 // receipts) with it and over 20 MB of text never cut, the print data per second with receipt
-// files from the first byte sent to the last file written, the size of a file, and whether
-// zbarimg still reads the barcode in one. The load average is printed with each run: the
+// files from the first byte sent to the last file written and per second of the simulator's
+// processor time (what more cores could reach), the size of a file, and whether zbarimg
+// still reads the barcode in one. The load average is printed with each run: the
 // machine may be shared.
 #include "BenchReport.h"
 #include "ChildRun.h"
@@ -19,6 +20,7 @@
 #include <ctime>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 
@@ -107,10 +109,20 @@ struct SimRun
     double seconds = -1;
     double sentMb = 0;
     double peakMb = 0;
+    double cpuSeconds = 0; // user and system, all of the simulator's threads
     int files = 0;
     double fileKb = 0;
     bool decoded = false;
 };
+
+// User and system time of the children waited for so far.
+double childrenCpuSeconds()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](timeval t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
 
 // Sends piece over and over, 64 at a time, to a simulator writing receipt files to
 // receiptDir (none if empty).
@@ -120,6 +132,7 @@ SimRun feed(const QString &receiptDir, const QByteArray &piece = receipt())
     QStringList arguments{QStringLiteral("--tcp"), QStringLiteral("0")};
     if (!receiptDir.isEmpty())
         arguments << QStringLiteral("--receipt-dir") << receiptDir;
+    const double cpuBefore = childrenCpuSeconds();
     QProcess sim;
     sim.start(QStringLiteral(CORVANE_SIM_PATH), arguments);
     SimRun r;
@@ -154,6 +167,7 @@ SimRun feed(const QString &receiptDir, const QByteArray &piece = receipt())
     if (!ok || !sim.waitForFinished(DeadlineMs) || sim.exitCode() != 0)
         return r;
     r.seconds = clock.nsecsElapsed() / 1e9;
+    r.cpuSeconds = childrenCpuSeconds() - cpuBefore;
     r.peakMb = peakKb / 1024.0;
     if (receiptDir.isEmpty())
         return r;
@@ -184,7 +198,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    std::vector<double> plainPeak, receiptPeak, uncutPeak, plainSpeed, speed, size;
+    std::vector<double> plainPeak, receiptPeak, uncutPeak, plainSpeed, speed, cpuSpeed, size;
     const int receipts = int(SentForFiles / receipt().size());
     bool right = true;
     bool decoded = true;
@@ -193,10 +207,12 @@ int main(int argc, char *argv[])
         const SimRun drawn = feed(dir.filePath(QStringLiteral("receipts")));
         const SimRun uncut = feed(dir.filePath(QStringLiteral("uncut")), uncutText());
         std::printf("run %d: 200 MB in %.2f s, peak RSS %.1f MB; %.0f MB with receipt files "
-                    "%.2f s, peak RSS %.1f MB, %d files of %.1f KB on average, zbarimg %s; "
+                    "%.2f s (%.2f s of processor time), peak RSS %.1f MB, %d files of %.1f KB on "
+                    "average, zbarimg %s; "
                     "never cut: %.2f s, peak RSS %.1f MB, %d files; load average %s\n",
-                    run + 1, plain.seconds, plain.peakMb, drawn.sentMb, drawn.seconds, drawn.peakMb,
-                    drawn.files, drawn.fileKb, drawn.decoded ? "reads them" : "FAILED",
+                    run + 1, plain.seconds, plain.peakMb, drawn.sentMb, drawn.seconds,
+                    drawn.cpuSeconds, drawn.peakMb, drawn.files, drawn.fileKb,
+                    drawn.decoded ? "reads them" : "FAILED",
                     uncut.seconds, uncut.peakMb, uncut.files, loadAverage().constData());
         std::fflush(stdout);
         // Every receipt sent has its file (the last may be the blank paper after the query).
@@ -208,6 +224,7 @@ int main(int argc, char *argv[])
         receiptPeak.push_back(drawn.peakMb);
         uncutPeak.push_back(uncut.peakMb);
         speed.push_back(drawn.sentMb / drawn.seconds);
+        cpuSpeed.push_back(drawn.cpuSeconds > 0 ? drawn.sentMb / drawn.cpuSeconds : 0);
         size.push_back(drawn.fileKb);
     }
     bool met = reportFigure("sim TCP 200 MB: peak RSS", median(plainPeak), "MB", Goal::AtMost, 40);
@@ -221,6 +238,8 @@ int main(int argc, char *argv[])
     met = reportFigure("receipt files: print data per second", median(speed), "MB/s",
                        Goal::AtLeast, 20) &&
           met;
+    reportInfo("receipt files: print data per second of processor time", median(cpuSpeed),
+               "MB/s");
     met = reportFigure("receipt file size", median(size), "KB", Goal::AtMost, FormerFileKb / 8) &&
           met;
     met = reportFigure("receipt files zbarimg reads", decoded ? 1 : 0, "", Goal::AtLeast, 1) && met;
