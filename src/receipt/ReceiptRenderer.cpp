@@ -2,7 +2,6 @@
 
 #include "receipt/ReceiptImages.h"
 #include "receipt/ReceiptRendering.h"
-#include "receipt/ReceiptSymbols.h"
 
 #include <array>
 
@@ -18,6 +17,7 @@ constexpr qsizetype MaxCollected = 4 << 20;
 ReceiptRenderer::ReceiptRenderer(PaperFormat format)
     : m_format(format)
     , m_text(format)
+    , m_codes(format.widthDots)
 {
     m_text.setNote([this](const QByteArray &key, const std::function<QString()> &text) {
         traceOnce(key, text);
@@ -173,14 +173,7 @@ bool ReceiptRenderer::initialise(Op, const char *, qsizetype)
     m_text.initialise();
     m_align = 0;
     m_spacing = DefaultSpacing;
-    m_barcodeHeight = 162;
-    m_moduleWidth = 3;
-    m_readablePosition = 0;
-    m_qrModuleSize = 3;
-    m_qrErrorLevel = 0;
-    m_qrData.clear();
-    m_readableFontB = false;
-    m_pdf417 = {};
+    m_codes.initialise();
     m_graphics.clearBuffer();
     return true;
 }
@@ -253,40 +246,7 @@ bool ReceiptRenderer::cutCommand(Op op, const char *p, qsizetype length)
 // The barcode settings and the barcode itself.
 bool ReceiptRenderer::barcodeCommand(Op op, const char *p, qsizetype length)
 {
-    const int n = length > 2 ? u(p, 2) : 0;
-    switch (op) {
-    case Op::BarcodeHeight:
-        if (n > 0)
-            m_barcodeHeight = n;
-        return true;
-    case Op::ModuleWidth:
-        if (n >= 1 && n <= 6)
-            m_moduleWidth = n;
-        return true;
-    case Op::ReadablePosition:
-        if (digitArgument(n) <= 3)
-            m_readablePosition = digitArgument(n);
-        return true;
-    case Op::ReadableFont:
-        if (digitArgument(n) <= 1)
-            m_readableFontB = digitArgument(n) == 1;
-        return true;
-    default:
-        break;
-    }
-    if (n <= 6) {
-        if (p[length - 1] != 0) {
-            traceRefusal(QStringLiteral("barcode refused: data not ended by NUL"));
-            return true;
-        }
-        barcode(n, QByteArray(p + 3, length - 4));
-        return true;
-    }
-    if (n >= 65 && n <= 79) {
-        barcode(n - 65, QByteArray(p + 4, length - 4));
-        return true;
-    }
-    return false;
+    return place(m_codes.barcodeCommand(op, p, length));
 }
 
 // Pictures: bit images, raster images, graphics and 2-D codes.
@@ -304,7 +264,7 @@ bool ReceiptRenderer::pictureCommand(Op op, const char *p, qsizetype length)
         return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
                            : graphics(QByteArrayView(p + 7, length - 7));
     case Op::TwoDimensional:
-        return twoDimensional(p, length);
+        return place(m_codes.twoDimensional(p, length));
     default:
         return false;
     }
@@ -385,126 +345,31 @@ void ReceiptRenderer::cut(bool partial)
     m_lines.append(std::move(line));
 }
 
-void ReceiptRenderer::barcode(int type, const QByteArray &data)
+// Prints a barcode or 2-D code, with a barcode's readable text above or below it; true
+// unless the command is not drawn.
+bool ReceiptRenderer::place(const ReceiptCodes::Outcome &outcome)
 {
-    const auto symbology = ReceiptSymbols::Barcode(type);
-    const ReceiptSymbols::Result symbol = ReceiptSymbols::barcode(symbology, data);
-    const QString name = ReceiptSymbols::name(symbology);
-    if (!symbol.ok()) {
-        traceRefusal(
-            QStringLiteral("barcode refused: %1 data %2")
-                .arg(name, symbol.error.isEmpty() ? QStringLiteral("not valid") : symbol.error));
-        return;
-    }
-    const int width = symbol.modules.width * m_moduleWidth;
-    if (width > m_format.widthDots) {
-        traceRefusal(QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
-        return;
+    using Kind = ReceiptCodes::Outcome::Kind;
+    switch (outcome.kind) {
+    case Kind::Done:
+        return true;
+    case Kind::NotDrawn:
+        return false;
+    case Kind::Refused:
+        traceRefusal(outcome.error);
+        return true;
+    case Kind::Print:
+        break;
     }
     finishLine();
+    const int width = outcome.modules.width * outcome.scaleX;
     const int left = alignedX(width);
-    if (m_readablePosition & 1)
-        addCentredText(symbol.readable, left, width);
-    addPicture(symbol.modules, m_moduleWidth, m_barcodeHeight);
-    if (m_readablePosition & 2)
-        addCentredText(symbol.readable, left, width);
-}
-
-bool ReceiptRenderer::twoDimensional(const char *p, qsizetype length)
-{
-    // GS ( k pL pH cn fn parameters: QR codes (cn 49) and PDF417 (cn 48) are printed.
-    if (length >= 7 && u(p, 5) == 48)
-        return pdf417(u(p, 6), p + 7, length - 7);
-    if (length < 8 || u(p, 5) != 49)
-        return false;
-    const int fn = u(p, 6);
-    const int n = u(p, 7);
-    switch (fn) {
-    case 65: // model
-        return true;
-    case 67:
-        if (n >= 1 && n <= 16)
-            m_qrModuleSize = n;
-        return true;
-    case 69:
-        if (n >= 48 && n <= 51)
-            m_qrErrorLevel = n - 48;
-        return true;
-    case 80:
-        m_qrData = QByteArray(p + 8, length - 8);
-        return true;
-    case 81: {
-        const ReceiptSymbols::Result symbol = ReceiptSymbols::qrCode(m_qrData, m_qrErrorLevel);
-        if (!symbol.ok()) {
-            traceRefusal(QStringLiteral("QR code refused: ") + symbol.error);
-            return true;
-        }
-        if (symbol.modules.width * m_qrModuleSize > m_format.widthDots) {
-            traceRefusal(QStringLiteral("QR code refused: wider than the paper"));
-            return true;
-        }
-        finishLine();
-        addPicture(symbol.modules, m_qrModuleSize, m_qrModuleSize);
-        return true;
-    }
-    default:
-        return false;
-    }
-}
-
-// PDF417 settings, store and print: GS ( k pL pH 48 fn parameters.
-bool ReceiptRenderer::pdf417(int fn, const char *parameters, qsizetype size)
-{
-    const int n = size > 0 ? u(parameters, 0) : -1;
-    Pdf417Settings &s = m_pdf417;
-    switch (fn) {
-    case 65:
-        if (n >= 0 && n <= 30)
-            s.columns = n;
-        return true;
-    case 66:
-        if (n == 0 || (n >= 3 && n <= 90))
-            s.rows = n;
-        return true;
-    case 67:
-        if (n >= 2 && n <= 8)
-            s.moduleWidth = n;
-        return true;
-    case 68:
-        if (n >= 2 && n <= 8)
-            s.rowHeight = n;
-        return true;
-    case 69:
-        // m 48: a level from 48 to 56; m 49: a share of the data, left to the encoder.
-        if (size >= 2)
-            s.errorLevel = n == 48 && u(parameters, 1) >= 48 && u(parameters, 1) <= 56
-                               ? u(parameters, 1) - 48
-                               : -1;
-        return true;
-    case 70:
-        s.truncated = n == 1;
-        return true;
-    case 80:
-        s.data = size > 1 ? QByteArray(parameters + 1, size - 1) : QByteArray();
-        return true;
-    case 81: {
-        const ReceiptSymbols::Result symbol =
-            ReceiptSymbols::pdf417(s.data, s.columns, s.rows, s.errorLevel, s.truncated);
-        if (!symbol.ok()) {
-            traceRefusal(QStringLiteral("PDF417 refused: ") + symbol.error);
-            return true;
-        }
-        if (symbol.modules.width * s.moduleWidth > m_format.widthDots) {
-            traceRefusal(QStringLiteral("PDF417 refused: wider than the paper"));
-            return true;
-        }
-        finishLine();
-        addPicture(symbol.modules, s.moduleWidth, s.moduleWidth * s.rowHeight);
-        return true;
-    }
-    default:
-        return false;
-    }
+    if (outcome.readableAbove)
+        addCentredText(outcome.readable, left, width, outcome.readableFontB);
+    addPicture(outcome.modules, outcome.scaleX, outcome.scaleY);
+    if (outcome.readableBelow)
+        addCentredText(outcome.readable, left, width, outcome.readableFontB);
+    return true;
 }
 
 // ESC * m nL nH data: a band of columns in the line being composed, printed with it.
@@ -592,10 +457,10 @@ void ReceiptRenderer::addPicture(const RasterImage &image, int scaleX, int scale
     m_lines.append(std::move(line));
 }
 
-void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width)
+void ReceiptRenderer::addCentredText(const QByteArray &text, int left, int width, bool fontB)
 {
     TextRun run;
-    run.fontB = m_readableFontB;
+    run.fontB = fontB;
     run.text = QString::fromLatin1(text.left(m_format.columns));
     run.x = qMax(0, left + (width - run.width(m_format)) / 2);
     ReceiptLine line;

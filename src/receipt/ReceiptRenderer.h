@@ -1,6 +1,7 @@
 #pragma once
 
 #include "printer/ReceiptCommands.h"
+#include "receipt/ReceiptCodes.h"
 #include "receipt/ReceiptGraphics.h"
 #include "receipt/ReceiptLine.h"
 #include "receipt/ReceiptText.h"
@@ -51,15 +52,13 @@ private:
     void lineFeed();
     void blank(int dots);
     void cut(bool partial);
-    void barcode(int type, const QByteArray &data);
-    bool twoDimensional(const char *p, qsizetype length);
-    bool pdf417(int fn, const char *parameters, qsizetype size);
+    bool place(const ReceiptCodes::Outcome &outcome);
     void rasterImage(const char *p, qsizetype length);
     void bitImage(const char *p, qsizetype length);
     int takeBitImages(ReceiptLine &line, int shift);
     bool graphics(QByteArrayView body);
     void addPicture(const RasterImage &image, int scaleX, int scaleY);
-    void addCentredText(const QByteArray &text, int left, int width);
+    void addCentredText(const QByteArray &text, int left, int width, bool fontB);
     int alignedX(int width) const;
     // Tells the trace describe() the first time a command head comes.
     template<typename Describe> void traceOnce(const QByteArray &head, Describe describe);
@@ -83,23 +82,8 @@ private:
 
     int m_align = 0; // 0 left, 1 centre, 2 right
     int m_spacing = DefaultSpacing;
-    int m_barcodeHeight = 162;
-    int m_moduleWidth = 3;
-    int m_readablePosition = 0; // 0 none, 1 above, 2 below, 3 both
-    bool m_readableFontB = false;
-    int m_qrModuleSize = 3;
-    int m_qrErrorLevel = 0;
-    QByteArray m_qrData;
-    struct Pdf417Settings
-    {
-        int columns = 0; // 0: as many as fit
-        int rows = 0;    // 0: as many as needed
-        int moduleWidth = 3;
-        int rowHeight = 3;   // in module widths
-        int errorLevel = -1; // -1: by the amount of data
-        bool truncated = false;
-        QByteArray data;
-    } m_pdf417;
+    // Barcode and 2-D code settings and the symbols made with them.
+    ReceiptCodes m_codes;
     ReceiptGraphics m_graphics;
 };
 
