@@ -7,20 +7,8 @@ using namespace ReceiptRendering;
 
 namespace {
 
-ReceiptCodes::Outcome refused(const QString &error)
-{
-    ReceiptCodes::Outcome outcome;
-    outcome.kind = ReceiptCodes::Outcome::Kind::Refused;
-    outcome.error = error;
-    return outcome;
-}
-
-ReceiptCodes::Outcome notDrawn()
-{
-    ReceiptCodes::Outcome outcome;
-    outcome.kind = ReceiptCodes::Outcome::Kind::NotDrawn;
-    return outcome;
-}
+constexpr auto refused = &PictureOutcome::refused;
+constexpr auto notDrawn = &PictureOutcome::notDrawn;
 
 } // namespace
 
@@ -70,10 +58,10 @@ ReceiptCodes::Outcome ReceiptCodes::barcode(int type, const QByteArray &data) co
     }
     Outcome outcome = fitted(symbol.modules, m_moduleWidth, m_barcodeHeight,
                              QStringLiteral("barcode refused: %1 wider than the paper").arg(name));
-    outcome.readable = symbol.readable;
-    outcome.readableAbove = m_readablePosition & 1;
-    outcome.readableBelow = m_readablePosition & 2;
-    outcome.readableFontB = m_readableFontB;
+    outcome.caption = symbol.readable;
+    outcome.captionAbove = m_readablePosition & 1;
+    outcome.captionBelow = m_readablePosition & 2;
+    outcome.captionFontB = m_readableFontB;
     return outcome;
 }
 
@@ -168,10 +156,5 @@ ReceiptCodes::Outcome ReceiptCodes::fitted(const RasterImage &modules, int scale
 {
     if (modules.width * scaleX > m_paperWidth)
         return refused(tooWide);
-    Outcome outcome;
-    outcome.kind = Outcome::Kind::Print;
-    outcome.modules = modules;
-    outcome.scaleX = scaleX;
-    outcome.scaleY = scaleY;
-    return outcome;
+    return PictureOutcome::print(modules, scaleX, scaleY);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printer/ReceiptCommands.h"
-#include "receipt/ReceiptLine.h"
+#include "receipt/PictureOutcome.h"
 
 #include <QByteArray>
 #include <QString>
@@ -11,20 +11,7 @@
 class ReceiptCodes
 {
 public:
-    struct Outcome
-    {
-        enum class Kind { Done, Print, NotDrawn, Refused };
-        Kind kind = Kind::Done;
-        RasterImage modules; // to print, each module scaleX by scaleY printer dots
-        int scaleX = 1;
-        int scaleY = 1;
-        // A barcode's human-readable text and where it goes; empty for 2-D codes.
-        QByteArray readable;
-        bool readableAbove = false;
-        bool readableBelow = false;
-        bool readableFontB = false;
-        QString error; // why it was refused
-    };
+    using Outcome = PictureOutcome;
 
     explicit ReceiptCodes(int paperWidthDots)
         : m_paperWidth(paperWidthDots)

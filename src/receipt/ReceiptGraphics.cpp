@@ -6,23 +6,10 @@
 namespace {
 
 using Outcome = ReceiptGraphics::Outcome;
+constexpr auto refused = &PictureOutcome::refused;
+constexpr auto notDrawn = &PictureOutcome::notDrawn;
 
 using ReceiptBytes::u;
-
-Outcome refused(const QString &error)
-{
-    Outcome o;
-    o.kind = Outcome::Kind::Refused;
-    o.error = error;
-    return o;
-}
-
-Outcome notDrawn()
-{
-    Outcome o;
-    o.kind = Outcome::Kind::NotDrawn;
-    return o;
-}
 
 // A scale argument: 1 or 2, either as a number or as a digit.
 int scaleArgument(int n)
@@ -56,12 +43,7 @@ Outcome ReceiptGraphics::command(QByteArrayView body)
         const Stored printed = std::exchange(m_buffer, {});
         if (printed.image.width == 0)
             return refused(QStringLiteral("graphics print refused: nothing stored"));
-        Outcome o;
-        o.kind = Outcome::Kind::Print;
-        o.image = printed.image;
-        o.scaleX = printed.scaleX;
-        o.scaleY = printed.scaleY;
-        return o;
+        return PictureOutcome::print(printed.image, printed.scaleX, printed.scaleY);
     }
     case 1:
     case 49: // reference dot density: drawings are in printer dots either way
@@ -171,14 +153,11 @@ Outcome ReceiptGraphics::printKeyed(QByteArrayView params,
     if (found == from.constEnd())
         return refused(QStringLiteral("graphics print refused: no graphics under key %1")
                            .arg(QString::fromLatin1(params.first(2).toByteArray())));
-    Outcome o;
-    o.kind = Outcome::Kind::Print;
-    o.image = *found;
-    o.scaleX = scaleArgument(u(params, 2));
-    o.scaleY = scaleArgument(u(params, 3));
-    if (o.scaleX == 0 || o.scaleY == 0)
+    const int scaleX = scaleArgument(u(params, 2));
+    const int scaleY = scaleArgument(u(params, 3));
+    if (scaleX == 0 || scaleY == 0)
         return refused(QStringLiteral("graphics print refused: scale %1x%2")
                            .arg(u(params, 2))
                            .arg(u(params, 3)));
-    return o;
+    return PictureOutcome::print(*found, scaleX, scaleY);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "receipt/PictureOutcome.h"
 #include "receipt/ReceiptLine.h"
 
 #include <QByteArrayView>
@@ -10,15 +11,7 @@
 class ReceiptGraphics
 {
 public:
-    struct Outcome
-    {
-        enum class Kind { Done, Print, NotDrawn, Refused };
-        Kind kind = Kind::Done;
-        RasterImage image; // to print, each dot scaleX by scaleY printer dots
-        int scaleX = 1;
-        int scaleY = 1;
-        QString error; // why it was refused
-    };
+    using Outcome = PictureOutcome;
 
     // body: the command after its length bytes (m fn and the function's parameters).
     Outcome command(QByteArrayView body);

@@ -261,8 +261,8 @@ bool ReceiptRenderer::pictureCommand(Op op, const char *p, qsizetype length)
         return true;
     case Op::Graphics:
         // GS ( L pL pH or GS 8 L p1 p2 p3 p4, then m fn and the function's parameters.
-        return p[1] == '(' ? graphics(QByteArrayView(p + 5, length - 5))
-                           : graphics(QByteArrayView(p + 7, length - 7));
+        return place(m_graphics.command(p[1] == '(' ? QByteArrayView(p + 5, length - 5)
+                                                    : QByteArrayView(p + 7, length - 7)));
     case Op::TwoDimensional:
         return place(m_codes.twoDimensional(p, length));
     default:
@@ -345,11 +345,11 @@ void ReceiptRenderer::cut(bool partial)
     m_lines.append(std::move(line));
 }
 
-// Prints a barcode or 2-D code, with a barcode's readable text above or below it; true
-// unless the command is not drawn.
-bool ReceiptRenderer::place(const ReceiptCodes::Outcome &outcome)
+// Prints the picture a command made (graphics, a barcode or a 2-D code) with its caption,
+// or traces its refusal; true unless the command is not drawn.
+bool ReceiptRenderer::place(const PictureOutcome &outcome)
 {
-    using Kind = ReceiptCodes::Outcome::Kind;
+    using Kind = PictureOutcome::Kind;
     switch (outcome.kind) {
     case Kind::Done:
         return true;
@@ -362,13 +362,13 @@ bool ReceiptRenderer::place(const ReceiptCodes::Outcome &outcome)
         break;
     }
     finishLine();
-    const int width = outcome.modules.width * outcome.scaleX;
+    const int width = qMin(outcome.image.width * outcome.scaleX, m_format.widthDots);
     const int left = alignedX(width);
-    if (outcome.readableAbove)
-        addCentredText(outcome.readable, left, width, outcome.readableFontB);
-    addPicture(outcome.modules, outcome.scaleX, outcome.scaleY);
-    if (outcome.readableBelow)
-        addCentredText(outcome.readable, left, width, outcome.readableFontB);
+    if (outcome.captionAbove)
+        addCentredText(outcome.caption, left, width, outcome.captionFontB);
+    addPicture(outcome.image, outcome.scaleX, outcome.scaleY);
+    if (outcome.captionBelow)
+        addCentredText(outcome.caption, left, width, outcome.captionFontB);
     return true;
 }
 
@@ -410,25 +410,6 @@ int ReceiptRenderer::takeBitImages(ReceiptLine &line, int shift)
     line.x = shift;
     m_bitImages.clear();
     return height;
-}
-
-bool ReceiptRenderer::graphics(QByteArrayView body)
-{
-    const ReceiptGraphics::Outcome outcome = m_graphics.command(body);
-    switch (outcome.kind) {
-    case ReceiptGraphics::Outcome::Kind::Done:
-        return true;
-    case ReceiptGraphics::Outcome::Kind::NotDrawn:
-        return false;
-    case ReceiptGraphics::Outcome::Kind::Refused:
-        traceRefusal(outcome.error);
-        return true;
-    case ReceiptGraphics::Outcome::Kind::Print:
-        finishLine();
-        addPicture(outcome.image, outcome.scaleX, outcome.scaleY);
-        return true;
-    }
-    return false;
 }
 
 void ReceiptRenderer::rasterImage(const char *p, qsizetype length)

@@ -52,11 +52,10 @@ private:
     void lineFeed();
     void blank(int dots);
     void cut(bool partial);
-    bool place(const ReceiptCodes::Outcome &outcome);
+    bool place(const PictureOutcome &outcome);
     void rasterImage(const char *p, qsizetype length);
     void bitImage(const char *p, qsizetype length);
     int takeBitImages(ReceiptLine &line, int shift);
-    bool graphics(QByteArrayView body);
     void addPicture(const RasterImage &image, int scaleX, int scaleY);
     void addCentredText(const QByteArray &text, int left, int width, bool fontB);
     int alignedX(int width) const;
