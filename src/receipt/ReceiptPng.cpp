@@ -496,7 +496,15 @@ void ReceiptPng::writeBlock(bool last)
     for (size_t i = 0; i < tokenCount; ++i) {
         const Token token = tokens[i];
         if (token.distance == 0) {
-            sink.put(bits[token.length], bitCounts[token.length]);
+            // Ink is mostly literals: two go out as one string of at most 30 bits.
+            const Token next = i + 1 < tokenCount ? tokens[i + 1] : Token{0, 1};
+            if (next.distance == 0) {
+                sink.put(bits[token.length] | bits[next.length] << bitCounts[token.length],
+                         bitCounts[token.length] + bitCounts[next.length]);
+                ++i;
+            } else {
+                sink.put(bits[token.length], bitCounts[token.length]);
+            }
             continue;
         }
         sink.put(bits[256 + token.length], bitCounts[256 + token.length]);
