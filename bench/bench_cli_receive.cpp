@@ -164,7 +164,8 @@ Run runCli(const QByteArray &data, const QString &dir, bool watchMemory = false)
     return r;
 }
 
-// From the start of cat to the moment its file holds every byte; cat itself never ends.
+// From the start of cat to the moment its file holds every byte (to within a millisecond);
+// cat itself never ends.
 Run runCat(const QByteArray &data, const QString &dir)
 {
     PtyPair pty;
@@ -180,9 +181,13 @@ Run runCat(const QByteArray &data, const QString &dir)
         return {};
     std::atomic<bool> stop = false;
     std::thread printer(pour, pty.master, std::cref(data), std::cref(stop));
+    // Checked every millisecond, not in a busy loop: a processor kept busy by the watcher
+    // never idles, and on a virtual machine waking an idle processor is what a pseudo-terminal
+    // flood mostly waits for. A busy watcher made cat about twice as fast as when it is
+    // watched the way corvane-cli is, by a blocking waitpid.
     QFile out(outPath);
     while (out.size() < data.size() && clock.elapsed() < 60000)
-        std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     Run r;
     r.seconds = clock.nsecsElapsed() / 1e9;
     ::kill(pid, SIGTERM);
