@@ -9,11 +9,14 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -68,6 +71,15 @@ QByteArray contents(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The paper file once it holds size bytes, or what it holds after 10 s.
+QByteArray paperOnceSettled(const QString &path, qint64 size)
+{
+    const QDeadlineTimer deadline(10000);
+    while (QFileInfo(path).size() < size && !deadline.hasExpired())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return contents(path);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -109,13 +121,15 @@ int main(int argc, char *argv[])
         int ok = 0;
         for (const QByteArray &line : lines)
             ok += line.endsWith("\tok\t**Cover is Closed**") ? 1 : 0;
-        // Each printer's paper holds the file once for every run so far.
+        // Each printer's paper holds the file once for every run so far, once its simulator
+        // has printed what corvane-cli sent: the job ends when the last byte is written.
         int printed = 0;
+        const QByteArray expected = data.repeated(run + 1);
         for (int i = 0; i < Printers; ++i)
-            printed +=
-                contents(dir.filePath(QStringLiteral("paper-%1").arg(i))) == data.repeated(run + 1)
-                    ? 1
-                    : 0;
+            printed += paperOnceSettled(dir.filePath(QStringLiteral("paper-%1").arg(i)),
+                                        expected.size()) == expected
+                           ? 1
+                           : 0;
         std::printf("run %d: %.3f s, peak RSS %.1f MB, exit %d, %d of %d ports ok, %d printed "
                     "the file exactly\n",
                     run + 1, r.seconds, r.peakKb / 1024.0, r.exitCode, ok, Printers, printed);
