@@ -1,8 +1,10 @@
 #include "support/PtyMaster.h"
 
 #include <QDeadlineTimer>
+#include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -20,6 +22,13 @@ int waitFor(int fd, short events, const QDeadlineTimer &deadline)
 PtyMaster::PtyMaster()
 {
     m_pty.open(PseudoTerminal::NonBlocking);
+}
+
+PtyMaster::~PtyMaster()
+{
+    m_pty.close();
+    if (m_numberHeld >= 0)
+        ::close(m_numberHeld);
 }
 
 bool PtyMaster::write(const QByteArray &bytes, int deadlineMs)
@@ -83,5 +92,8 @@ termios PtyMaster::lineSettings() const
 
 void PtyMaster::close()
 {
+    if (m_pty.isOpen() && m_numberHeld < 0)
+        m_numberHeld = ::open(QFile::encodeName(m_pty.path()).constData(),
+                              O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     m_pty.close();
 }

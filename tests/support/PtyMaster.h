@@ -13,6 +13,9 @@ class PtyMaster
 {
 public:
     PtyMaster();
+    ~PtyMaster();
+    PtyMaster(const PtyMaster &) = delete;
+    PtyMaster &operator=(const PtyMaster &) = delete;
 
     bool isValid() const { return m_pty.isOpen(); }
     // "/dev/pts/N".
@@ -26,9 +29,14 @@ public:
     QByteArray drain();
     // The line settings of the device end, as the program under test set them.
     termios lineSettings() const;
-    // Hangs up: the device end sees the line go away.
+    // Hangs up: the device end sees the line go away and its path is gone. Its number stays
+    // taken until this object goes, so that a test running beside this one cannot be given
+    // the same device and meet this one's port there (a reopen that works, a lock file not
+    // yet removed).
     void close();
 
 private:
     PseudoTerminal m_pty;
+    // The device end, opened just before the hang-up: it holds the number.
+    int m_numberHeld = -1;
 };
