@@ -41,9 +41,14 @@ QByteArray receipt()
     for (int line = 0; line < 36; ++line)
         r += QByteArray("Item ") + QByteArray::number(line).rightJustified(3, '0') +
              " the quick brown fox jumps over the     4.45\n";
-    r += "\x1b" "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02" "501234567890";
+    r += "\x1b"
+         "a\x01\x1dH\x02\x1dh\x40\x1dw\x02\x1dk\x02"
+         "501234567890";
     r += '\0';
-    r += QByteArray("\n\x1b" "a\x00\x1b" "d\x03\x1dV\x01", 10);
+    r += QByteArray("\n\x1b"
+                    "a\x00\x1b"
+                    "d\x03\x1dV\x01",
+                    10);
     return r;
 }
 
@@ -57,8 +62,8 @@ bool sendAll(int fd, const QByteArray &data)
 {
     qsizetype done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::send(fd, data.constData() + done, size_t(data.size() - done),
-                                 MSG_NOSIGNAL);
+        const ssize_t n =
+            ::send(fd, data.constData() + done, size_t(data.size() - done), MSG_NOSIGNAL);
         if (n <= 0)
             return false;
         done += n;
@@ -92,7 +97,9 @@ double wallClock()
 // When the file was last written, on the wall clock.
 double writtenAt(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return 0;
     return double(info.st_mtim.tv_sec) + double(info.st_mtim.tv_nsec) / 1e9;
@@ -212,8 +219,8 @@ int main(int argc, char *argv[])
                     "never cut: %.2f s, peak RSS %.1f MB, %d files; load average %s\n",
                     run + 1, plain.seconds, plain.peakMb, drawn.sentMb, drawn.seconds,
                     drawn.cpuSeconds, drawn.peakMb, drawn.files, drawn.fileKb,
-                    drawn.decoded ? "reads them" : "FAILED",
-                    uncut.seconds, uncut.peakMb, uncut.files, loadAverage().constData());
+                    drawn.decoded ? "reads them" : "FAILED", uncut.seconds, uncut.peakMb,
+                    uncut.files, loadAverage().constData());
         std::fflush(stdout);
         // Every receipt sent has its file (the last may be the blank paper after the query).
         right = right && plain.seconds > 0 && drawn.seconds > 0 && drawn.files >= receipts &&
@@ -231,15 +238,14 @@ int main(int argc, char *argv[])
     met = reportFigure("sim TCP 20 MB, receipt files: peak RSS", median(receiptPeak), "MB",
                        Goal::AtMost, 40) &&
           met;
-    met = reportFigure("sim TCP 20 MB, never cut: peak RSS", median(uncutPeak), "MB",
-                       Goal::AtMost, 40) &&
+    met = reportFigure("sim TCP 20 MB, never cut: peak RSS", median(uncutPeak), "MB", Goal::AtMost,
+                       40) &&
           met;
     reportInfo("sim TCP, no receipt files: MB/s", median(plainSpeed), "MB/s");
-    met = reportFigure("receipt files: print data per second", median(speed), "MB/s",
-                       Goal::AtLeast, 20) &&
+    met = reportFigure("receipt files: print data per second", median(speed), "MB/s", Goal::AtLeast,
+                       20) &&
           met;
-    reportInfo("receipt files: print data per second of processor time", median(cpuSpeed),
-               "MB/s");
+    reportInfo("receipt files: print data per second of processor time", median(cpuSpeed), "MB/s");
     met = reportFigure("receipt file size", median(size), "KB", Goal::AtMost, FormerFileKb / 8) &&
           met;
     met = reportFigure("receipt files zbarimg reads", decoded ? 1 : 0, "", Goal::AtLeast, 1) && met;

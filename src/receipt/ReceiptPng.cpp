@@ -497,11 +497,10 @@ void ReceiptPng::writeBlock(bool last)
         const Token token = tokens[i];
         if (token.distance == 0) {
             // Ink is mostly literals: two go out as one string of at most 30 bits.
-            const Token next = i + 1 < tokenCount ? tokens[i + 1] : Token{0, 1};
-            if (next.distance == 0) {
+            if (i + 1 < tokenCount && tokens[i + 1].distance == 0) {
+                const Token next = tokens[++i];
                 sink.put(bits[token.length] | bits[next.length] << bitCounts[token.length],
                          bitCounts[token.length] + bitCounts[next.length]);
-                ++i;
             } else {
                 sink.put(bits[token.length], bitCounts[token.length]);
             }
