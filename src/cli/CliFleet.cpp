@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -49,6 +50,8 @@ QString withoutLineBreaks(QString text)
 
 CliFleet::CliFleet(CliOptions options)
     : m_options(std::move(options))
+    , m_list(portsOf(m_options))
+    , m_progress(std::make_shared<FleetProgress>(m_list.ports))
 {
 }
 
@@ -164,7 +167,7 @@ CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName)
     std::FILE *transcript = nullptr;
     if (!transcriptName.isEmpty()) {
         const QString path = m_options.transcriptDir + QLatin1Char('/') + transcriptName;
-        transcript = std::fopen(FileNames::toNative(path).constData(), "wb");
+        transcript = std::fopen(FileNames::toNative(path).constData(), "wbe");
         if (!transcript) {
             CliOutcome failed;
             failed.status = CliSession::Failed;
@@ -173,6 +176,7 @@ CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName)
             return failed;
         }
     }
+    m_progress->transcriptOpened(transcript);
     CliOptions options = m_options;
     options.settings.IOPort = port;
     options.ports = QStringList{port};
@@ -182,17 +186,59 @@ CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName)
     {
         CliSession session(options, transcript, QStringLiteral("[%1] ").arg(port));
         session.rememberNetworkPorts(false);
+        // --max-time bounds the whole job: a port that waited its turn has only what is left.
+        if (m_options.maxTimeMs > 0)
+            session.setJobDeadline(m_jobDeadline);
         session.run();
         outcome = session.outcome();
     }
-    if (transcript)
+    if (transcript) {
+        m_progress->transcriptClosed(transcript);
         std::fclose(transcript);
+    }
     return outcome;
+}
+
+CliOutcome CliFleet::runPortInTurn(const QString &port, const QString &transcriptName) const
+{
+    CliOutcome outcome;
+    const int signalNumber = CliSession::pendingSignal;
+    if (signalNumber != 0)
+        outcome.status = 128 + signalNumber;
+    else if (m_options.maxTimeMs > 0 && m_jobDeadline.hasExpired())
+        outcome.status = CliSession::TimedOut;
+    if (outcome.status != CliSession::Success) {
+        outcome.cause = CliSession::stopText(outcome.status, m_options.maxTimeMs);
+        return outcome;
+    }
+    try {
+        return runPort(port, transcriptName);
+    } catch (const std::bad_alloc &) {
+        outcome.status = CliSession::Failed;
+        outcome.cause = QStringLiteral("out of memory: the process's memory limit is reached "
+                                       "(give fewer --jobs)");
+        return outcome;
+    }
+}
+
+void CliFleet::writeSummary(std::FILE *out, const QStringList &ports,
+                            const QList<CliOutcome> &outcomes)
+{
+    for (qsizetype i = 0; i < ports.size(); ++i) {
+        const Result result = resultOf(outcomes.at(i));
+        QString line = ports.at(i) + QLatin1Char('\t') + result.word;
+        if (!result.detail.isEmpty())
+            line += QLatin1Char('\t') + result.detail;
+        // The port's name as it was given, bytes that are not UTF-8 included.
+        const QByteArray bytes = FileNames::toNative(line + QLatin1Char('\n'));
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+    }
+    std::fflush(out);
 }
 
 int CliFleet::run(std::FILE *summaryOut)
 {
-    const PortList list = portsOf(m_options);
+    const PortList &list = m_list;
     const auto fail = [](const QString &text) {
         const QByteArray line =
             (QStringLiteral("corvane-cli: ") + text + QLatin1Char('\n')).toLocal8Bit();
@@ -203,17 +249,18 @@ int CliFleet::run(std::FILE *summaryOut)
         return fail(list.error);
     if (const auto error = makeTranscriptDir())
         return fail(*error);
+    if (m_options.maxTimeMs > 0)
+        m_jobDeadline.setRemainingTime(m_options.maxTimeMs);
     const QStringList names =
         m_options.transcriptDir.isEmpty() ? QStringList() : transcriptNames(list.ports);
 
     // A few threads take the ports in turn, so that descriptors, threads and memory stay
     // bounded however many ports the job has.
     const qsizetype count = list.ports.size();
-    QList<CliOutcome> outcomes(count);
     std::atomic<qsizetype> next = 0;
     const auto work = [&] {
         for (qsizetype i = next++; i < count; i = next++)
-            outcomes[i] = runPort(list.ports.at(i), names.value(i));
+            m_progress->setOutcome(i, runPortInTurn(list.ports.at(i), names.value(i)));
     };
     const qsizetype jobs =
         qMin<qsizetype>(count, m_options.jobs > 0 ? m_options.jobs : FleetLimits::defaultJobs());
@@ -228,9 +275,9 @@ int CliFleet::run(std::FILE *summaryOut)
                 loop.quit();
         });
         ++running;
-        thread->start();
-        // A thread the system refuses leaves its ports to the others.
-        if (!thread->isRunning() && !thread->isFinished()) {
+        // A thread the system refuses leaves its ports to the others; the refusal is no
+        // port's fault.
+        if (!FleetLimits::startQuietly(*thread)) {
             --running;
             break;
         }
@@ -243,15 +290,8 @@ int CliFleet::run(std::FILE *summaryOut)
     for (const auto &thread : threads)
         thread->wait();
 
-    for (qsizetype i = 0; i < count; ++i) {
-        const Result result = resultOf(outcomes.at(i));
-        QString line = list.ports.at(i) + QLatin1Char('\t') + result.word;
-        if (!result.detail.isEmpty())
-            line += QLatin1Char('\t') + result.detail;
-        // The port's name as it was given, bytes that are not UTF-8 included.
-        const QByteArray bytes = FileNames::toNative(line + QLatin1Char('\n'));
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), summaryOut);
-    }
-    std::fflush(summaryOut);
+    const QList<CliOutcome> outcomes = m_progress->outcomes();
+    if (m_progress->claimSummary())
+        writeSummary(summaryOut, list.ports, outcomes);
     return statusOf(outcomes);
 }

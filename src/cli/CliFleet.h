@@ -2,11 +2,15 @@
 
 #include "cli/CliOptions.h"
 #include "cli/CliSession.h"
+#include "cli/FleetProgress.h"
+
+#include <QDeadlineTimer>
 
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <memory>
 #include <optional>
 
 // One job on several ports at once. Each port gets a session of its own, run by one of a
@@ -20,6 +24,14 @@ public:
 
     // Runs the job on every port and writes the summary to summaryOut; the exit status.
     int run(std::FILE *summaryOut);
+
+    // What the summary is made of, shared with whoever must write it should the job be
+    // stopped and not end in time.
+    std::shared_ptr<FleetProgress> progress() const { return m_progress; }
+
+    // One line per port, in the order given: the port, the result and the detail.
+    static void writeSummary(std::FILE *out, const QStringList &ports,
+                             const QList<CliOutcome> &outcomes);
 
     // The ports of the job: every --port, then every line of the ports file that is neither
     // blank nor a comment (#). An error text names the file or the port at fault.
@@ -51,6 +63,12 @@ private:
     // Runs the job on one port, its transcript into the file of that name in the transcript
     // folder (none when empty); a file that cannot be made fails that port alone.
     CliOutcome runPort(const QString &port, const QString &transcriptName) const;
+    // Runs one port, or gives its outcome at once when the job was stopped or ran out of
+    // time before its turn; a port that cannot get memory fails alone.
+    CliOutcome runPortInTurn(const QString &port, const QString &transcriptName) const;
 
     CliOptions m_options;
+    PortList m_list;
+    std::shared_ptr<FleetProgress> m_progress;
+    QDeadlineTimer m_jobDeadline = QDeadlineTimer::Forever;
 };

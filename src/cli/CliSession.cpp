@@ -8,6 +8,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <limits>
 
 std::atomic<int> CliSession::pendingSignal = 0;
@@ -118,6 +119,13 @@ void CliSession::stopAfterMaxTime()
     m_session.cancel();
 }
 
+QString CliSession::stopText(int status, qint64 maxTimeMs)
+{
+    if (status >= 128)
+        return QStringLiteral("stopped by signal %1").arg(status - 128);
+    return QStringLiteral("stopped after --max-time %1 seconds").arg(double(maxTimeMs) / 1000.0);
+}
+
 int CliSession::run()
 {
     m_status = finish();
@@ -127,12 +135,20 @@ int CliSession::run()
 int CliSession::finish()
 {
     Terminal &t = m_terminal;
+    // A signal reaches a session in a thread of a fleet only through pendingSignal: looked at
+    // in every event pass of a long operation (an answer that never ends, a flood), not only
+    // in its waits.
+    QTimer stopPoll;
+    QObject::connect(&stopPoll, &QTimer::timeout, &stopPoll, [this] { m_pacer.interrupted(); });
+    stopPoll.start(StopPollMs);
     QTimer maxTime;
     if (m_options.maxTimeMs > 0) {
+        if (m_deadline.isForever())
+            m_deadline.setRemainingTime(m_options.maxTimeMs);
         maxTime.setSingleShot(true);
         QObject::connect(&maxTime, &QTimer::timeout, &maxTime, [this] { stopAfterMaxTime(); });
-        maxTime.start(int(qMin<qint64>(m_options.maxTimeMs, std::numeric_limits<int>::max())));
-        m_deadline.setRemainingTime(m_options.maxTimeMs);
+        maxTime.start(int(std::clamp<qint64>(m_deadline.remainingTime(), 0,
+                                             std::numeric_limits<int>::max())));
     }
     if (!m_options.logFile.isEmpty()) {
         if (const auto error = t.log().open(m_options.logFile)) {
@@ -145,6 +161,7 @@ int CliSession::finish()
     }
     for (const CliAction &action : std::as_const(m_options.actions)) {
         // A stop request, or a device gone, ends the job: the rest could not reach it.
+        m_pacer.interrupted();
         if (m_signal != 0 || m_timedOut || (m_portFailed && t.printer().portLost()))
             break;
         switch (action.kind) {
@@ -170,18 +187,12 @@ int CliSession::finish()
     const bool logLost = !m_session.shutDown() && !m_options.logFile.isEmpty();
     if (m_out)
         std::fflush(m_out);
-    if (m_signal != 0) {
-        const QString text = QStringLiteral("stopped by signal %1").arg(m_signal);
+    if (m_signal != 0 || m_timedOut) {
+        const int status = m_signal != 0 ? 128 + m_signal : int(TimedOut);
+        const QString text = stopText(status, m_options.maxTimeMs);
         noteFailure(text);
         m_operator.writeLine(ProgramPrefix + text);
-        return 128 + m_signal;
-    }
-    if (m_timedOut) {
-        const QString text = QStringLiteral("stopped after --max-time %1 seconds")
-                                 .arg(double(m_options.maxTimeMs) / 1000.0);
-        noteFailure(text);
-        m_operator.writeLine(ProgramPrefix + text);
-        return TimedOut;
+        return status;
     }
     if (m_portFailed || m_ports.deviceFailed())
         return PortFailed;

@@ -43,12 +43,22 @@ public:
     // Whether the network port of the job joins the list of those used before (it does by
     // default); the sessions of a job on many ports leave the list alone.
     void rememberNetworkPorts(bool on) { m_systemPorts.setRemembersNetworkPorts(on); }
+    // With --max-time, the job ends at deadline rather than --max-time after run() starts
+    // (a port of a fleet that waited its turn has only what is left).
+    void setJobDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
     // After run().
     CliOutcome outcome() const;
 
     // Ends the job at the next event pass or wait: a signal came (its number), the log
     // and the port are closed as after a whole run.
     void stop(int signalNumber);
+
+    // The words of a stop: "stopped by signal 15" for 128 + 15, the --max-time of the job for
+    // TimedOut.
+    static QString stopText(int status, qint64 maxTimeMs);
+
+    // How often a session looks for a signal during a long operation.
+    static constexpr int StopPollMs = 50;
 
     // Set by a signal handler; seen by the waits of every session, in any thread, even where
     // no event runs.

@@ -3,6 +3,7 @@
 #include "cli/CliSession.h"
 #include "cli/FleetLimits.h"
 #include "cli/PortListing.h"
+#include "cli/StopWatchdog.h"
 #include "link/SystemPorts.h"
 #include "terminal/FileNames.h"
 
@@ -16,8 +17,9 @@
 
 namespace {
 
-// SIGINT and SIGTERM reach the job through a pipe, so that the event pass of the waiting
-// operation sees them and the job ends with its log and port closed.
+// A stop signal reaches the job through a pipe, so that the event pass of the waiting
+// operation sees it and the job ends with its log and port closed; the watchdog ends the
+// process should something blocked keep the job from seeing it.
 int signalPipe[2] = {-1, -1};
 
 void onStopSignal(int number)
@@ -25,6 +27,37 @@ void onStopSignal(int number)
     CliSession::pendingSignal = number;
     const unsigned char byte = static_cast<unsigned char>(number);
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+    StopWatchdog::signalArrived(number);
+}
+
+// SIGHUP (the terminal closed) and SIGQUIT end the job as SIGINT and SIGTERM do: with what
+// was shown kept, the stopped line and the summary.
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+void writeError(const QString &line)
+{
+    const QByteArray bytes = line.toLocal8Bit() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
+// What an overdue stop still tells: what was shown so far, the stopped line, and the
+// summary of a job on many ports.
+void reportOverdueStop(int status, const CliOptions &options,
+                       const std::shared_ptr<FleetProgress> &fleet)
+{
+    const QString cause = CliSession::stopText(status, options.maxTimeMs);
+    if (fleet)
+        fleet->flushTranscripts();
+    else
+        std::fflush(stdout);
+    writeError(QStringLiteral("corvane-cli: %1; a file or device that did not respond within "
+                              "%2 seconds was given up")
+                   .arg(cause)
+                   .arg(double(StopWatchdog::graceMs()) / 1000.0));
+    if (fleet && fleet->claimSummary())
+        CliFleet::writeSummary(stdout, fleet->ports(),
+                               fleet->outcomes(status, options.maxTimeMs));
 }
 
 } // namespace
@@ -34,6 +67,7 @@ int main(int argc, char *argv[])
     // A fleet of ports needs descriptors by the thousand; the soft limit is often far below
     // what the system grants.
     FleetLimits::raiseOpenFileLimit();
+    FleetLimits::fitAllocatorToLimits();
     // Qt's own event dispatcher rather than GLib's: each port of a fleet runs in a thread with
     // a dispatcher of its own, and this one costs less to make and to run. The tool needs
     // nothing of GLib's main loop.
@@ -71,9 +105,18 @@ int main(int argc, char *argv[])
     }
     // A job on several ports runs a session per port in threads of its own; each sees a
     // signal through pendingSignal at its next event pass or wait.
+    const CliOptions &options = *parsed.options;
     std::unique_ptr<CliSession> session;
-    if (!parsed.options->isFleet())
-        session = std::make_unique<CliSession>(*parsed.options, stdout);
+    std::unique_ptr<CliFleet> fleet;
+    if (options.isFleet())
+        fleet = std::make_unique<CliFleet>(options);
+    else
+        session = std::make_unique<CliSession>(options, stdout);
+    StopWatchdog::start([options, progress = fleet ? fleet->progress() : nullptr](int status) {
+        reportOverdueStop(status, options, progress);
+    });
+    if (options.maxTimeMs > 0)
+        StopWatchdog::setDeadline(options.maxTimeMs);
     std::unique_ptr<QSocketNotifier> notifier;
     if (::pipe(signalPipe) == 0) {
         notifier = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
@@ -85,10 +128,10 @@ int main(int argc, char *argv[])
         struct sigaction action = {};
         action.sa_handler = onStopSignal;
         sigemptyset(&action.sa_mask);
-        ::sigaction(SIGINT, &action, nullptr);
-        ::sigaction(SIGTERM, &action, nullptr);
+        for (const int number : StopSignals)
+            ::sigaction(number, &action, nullptr);
     }
-    if (!session)
-        return CliFleet(*parsed.options).run(stdout);
+    if (fleet)
+        return fleet->run(stdout);
     return session->run();
 }
