@@ -1,7 +1,9 @@
 #pragma once
 
 #include "printer/CashDrawers.h"
+#include "printer/MacroRecording.h"
 #include "printer/MacroStore.h"
+#include "printer/RefusedCommand.h"
 #include "printer/StatusAnswers.h"
 
 #include <QByteArray>
@@ -15,7 +17,8 @@
 // whole, by the length the command set gives it, so that a query's bytes inside another
 // command's parameters or data are print data like the rest; it does not draw them: the
 // paper text drops control bytes and the byte after ESC, FS or GS, so printable parameters
-// may show.
+// may show. A command that claims more data than it has room for (CommandLimits) is refused
+// whole: its data are stepped over and dropped, and the bytes after it read as before.
 class VirtualPrinter : public QObject
 {
     Q_OBJECT
@@ -30,13 +33,18 @@ public:
     // lost, as in a printer whose buffer has overflowed.
     static constexpr qsizetype BufferLimit = 64 * 1024;
     // A command is held until it is whole, up to this length; the data of a longer one (an
-    // image) goes on to the paper as it comes, once its length is known.
+    // image) goes on to the paper as it comes, once its length is known. One of several parts
+    // (FS q, ESC &) is held whole, up to its limit in CommandLimits.
     static constexpr qsizetype HoldLimit = 1024;
 
     explicit VirtualPrinter(QObject *parent = nullptr);
 
     // Bytes from the host, split anywhere.
     void receive(const QByteArray &bytes);
+    // Another host: what the last one left unfinished (a command not yet whole, the data of
+    // a long or refused command still to come) is dropped, so that it cannot swallow what
+    // the next one sends. True when something was dropped.
+    bool newConnection();
 
     QString model() const { return m_model; }
     void setModel(const QString &model) { m_model = model; }
@@ -61,10 +69,10 @@ public:
     bool bufferEmpty() const { return m_held.isEmpty(); }
     // Bytes lost because the buffer was full, since the program started.
     qint64 droppedBytes() const { return m_dropped; }
-    bool recording() const { return m_recording; }
+    bool recording() const { return m_recording.active(); }
     // The name a silent recording was started with; empty for a printing recording, which
     // is named at its end.
-    const QByteArray &recordingName() const { return m_recordingName; }
+    const QByteArray &recordingName() const { return m_recording.name(); }
 
     const QList<Macro> &macros() const { return m_macros.macros(); }
     // The printable bytes and line feeds that reached the paper.
@@ -85,6 +93,11 @@ Q_SIGNALS:
 private:
     void consume(QByteArrayView bytes);
     qsizetype take(QByteArrayView bytes);
+    // Whether the command being read, needing `length` bytes so far, claims more than the
+    // printer holds; if so it is refused and its rest stepped over.
+    bool refused(qsizetype length);
+    // Whether the command being read is held until it is whole rather than passed on.
+    bool heldWhole() const;
     qsizetype commandLength() const;
     void finishCommand(qsizetype length);
     void carryOut(QByteArrayView command);
@@ -100,7 +113,7 @@ private:
     void storeCommand(char letter, QByteArrayView argument);
     void startRecording(bool printing, QByteArrayView name);
     void recordControl(char action);
-    void storeMacro(const QByteArray &name, const QByteArray &data);
+    void storeMacro(const QByteArray &name);
     void data(QByteArrayView bytes);
     void flushPrint();
     void print(const QByteArray &bytes);
@@ -124,13 +137,9 @@ private:
 
     QByteArray m_command; // the bytes of a command not yet whole
     qint64 m_passOn = 0;  // data of a long command still to come
+    RefusedCommand m_refused;
 
-    bool m_recording = false;
-    bool m_recordPrinting = false;
-    QByteArray m_recordingName;
-    QByteArray m_recorded;
-    // A printing recording that has ended and waits for its name.
-    bool m_awaitingName = false;
+    MacroRecording m_recording{MacroStore::Capacity};
 
     MacroStore m_macros;
     QByteArray m_printRun; // data of this write not yet printed
