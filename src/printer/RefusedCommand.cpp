@@ -51,8 +51,8 @@ void RefusedCommand::partHeaderRead()
     // FS q: xL xH yL yH, then x * 8 by y bytes. ESC &: the width x, then x columns.
     const QByteArrayView header(m_header);
     if (m_storedImages)
-        m_remaining = qint64(u(header, 0) + 256 * u(header, 1)) *
-                      (u(header, 2) + 256 * u(header, 3)) * 8;
+        m_remaining =
+            qint64(u(header, 0) + 256 * u(header, 1)) * (u(header, 2) + 256 * u(header, 3)) * 8;
     else
         m_remaining = qint64(u(header, 0)) * m_rowBytes;
     m_header.clear();

@@ -28,6 +28,6 @@ private:
     qint64 m_remaining = 0; // data bytes of the current part still to come
     int m_partsLeft = 0;    // parts whose header has not come yet
     bool m_storedImages = false;
-    int m_rowBytes = 0;      // ESC &: the bytes of each column of a character
-    QByteArray m_header;     // the header of the next part, as far as it has come
+    int m_rowBytes = 0;  // ESC &: the bytes of each column of a character
+    QByteArray m_header; // the header of the next part, as far as it has come
 };

@@ -46,14 +46,6 @@ bool startsCommand(char byte)
     return byte == ENQ || byte == DLE || byte == ESC || byte == FS || byte == GS;
 }
 
-// The paper text keeps Latin-1 characters: not the control bytes, DEL or 80 to 9F. (The
-// receipt drawing is another matter: it draws every byte from 20 up but DEL through the code
-// page.)
-bool isPaperText(quint8 byte)
-{
-    return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0;
-}
-
 QString quoted(QByteArrayView name)
 {
     return QLatin1Char('"') + QString::fromLatin1(name) + QLatin1Char('"');
@@ -115,7 +107,8 @@ bool VirtualPrinter::newConnection()
 {
     if (m_command.isEmpty() && m_passOn == 0 && !m_refused.active())
         return false;
-    understood([] { return QStringLiteral("new connection: the last one's unfinished command dropped"); });
+    understood(
+        [] { return QStringLiteral("new connection: the last one's unfinished command dropped"); });
     m_command.resize(0);
     m_passOn = 0;
     m_refused.clear();
@@ -521,7 +514,8 @@ void VirtualPrinter::storeMacro(const QByteArray &name)
     if (recorded && m_macros.store(name, *recorded))
         return;
     understood([&] {
-        const QString refused = QStringLiteral("macro %1 refused: %2 bytes, ").arg(quoted(name)).arg(size);
+        const QString refused =
+            QStringLiteral("macro %1 refused: %2 bytes, ").arg(quoted(name)).arg(size);
         if (!recorded)
             return refused + QStringLiteral("more than the %1-byte macro area holds")
                                  .arg(MacroStore::Capacity);
@@ -584,39 +578,7 @@ void VirtualPrinter::print(const QByteArray &bytes)
 
 void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
-    qsizetype plain = 0;
-    while (!m_skipNext && plain < bytes.size() &&
-           (bytes.at(plain) == '\n' || isPaperText(quint8(bytes.at(plain)))))
-        ++plain;
-    // Plain text, the usual run, is its own paper text: shared rather than copied.
-    if (plain == bytes.size()) {
-        addToPaper(bytes, bytes);
-        return;
-    }
-    // Otherwise the text is gathered in a buffer kept from run to run.
-    m_textRun.resize(0);
-    m_textRun.append(bytes.constData(), plain);
-    for (const char byte : QByteArrayView(bytes).sliced(plain)) {
-        const quint8 b = quint8(byte);
-        if (m_skipNext)
-            m_skipNext = false;
-        else if (b == 0x1B || b == 0x1C || b == 0x1D)
-            m_skipNext = true;
-        else if (b == '\n' || isPaperText(b))
-            m_textRun += byte;
-    }
-    addToPaper(bytes, m_textRun);
-}
-
-void VirtualPrinter::addToPaper(const QByteArray &raw, const QByteArray &text)
-{
-    m_paperRaw += raw;
-    m_paperText += text;
-    if (m_paperRaw.size() > PaperLimit)
-        m_paperRaw.remove(0, m_paperRaw.size() - PaperLimit / 2);
-    if (m_paperText.size() > PaperLimit)
-        m_paperText.remove(0, m_paperText.size() - PaperLimit / 2);
-    Q_EMIT printed(raw, text);
+    Q_EMIT printed(bytes, m_paper.add(bytes));
 }
 
 void VirtualPrinter::releaseHeld()
@@ -634,7 +596,7 @@ void VirtualPrinter::reset()
 {
     reportDropped();
     m_held.clear();
-    m_skipNext = false;
+    m_paper.endSequence();
     m_recording.drop();
     m_powerCycled = true;
     changed();

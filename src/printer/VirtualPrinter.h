@@ -3,6 +3,7 @@
 #include "printer/CashDrawers.h"
 #include "printer/MacroRecording.h"
 #include "printer/MacroStore.h"
+#include "printer/PaperRecord.h"
 #include "printer/RefusedCommand.h"
 #include "printer/StatusAnswers.h"
 
@@ -28,7 +29,7 @@ public:
 
     static constexpr qsizetype MaxNameLength = 255;
     // The paper keeps at most this many bytes of each record; older ones are torn off.
-    static constexpr qsizetype PaperLimit = 1 << 20;
+    static constexpr qsizetype PaperLimit = PaperRecord::Limit;
     // The receive buffer: while the cover is open or the paper is out, data beyond it is
     // lost, as in a printer whose buffer has overflowed.
     static constexpr qsizetype BufferLimit = 64 * 1024;
@@ -76,9 +77,9 @@ public:
 
     const QList<Macro> &macros() const { return m_macros.macros(); }
     // The printable bytes and line feeds that reached the paper.
-    const QByteArray &paperText() const { return m_paperText; }
+    const QByteArray &paperText() const { return m_paper.text(); }
     // Every byte that reached the paper, control sequences included.
-    const QByteArray &paperRaw() const { return m_paperRaw; }
+    const QByteArray &paperRaw() const { return m_paper.raw(); }
 
 Q_SIGNALS:
     // One answer, to go out to the host in one write.
@@ -118,7 +119,6 @@ private:
     void flushPrint();
     void print(const QByteArray &bytes);
     void feedPaper(const QByteArray &bytes);
-    void addToPaper(const QByteArray &raw, const QByteArray &text);
     void releaseHeld();
     void reportDropped();
     void reset();
@@ -146,8 +146,5 @@ private:
     QByteArray m_held;
     qint64 m_dropped = 0;
     qint64 m_droppedWhileFull = 0; // since the buffer last filled
-    bool m_skipNext = false;       // the byte after ESC, FS or GS belongs to a control sequence
-    QByteArray m_textRun;          // the paper text of the run being printed
-    QByteArray m_paperText;
-    QByteArray m_paperRaw;
+    PaperRecord m_paper;
 };
