@@ -140,9 +140,10 @@ void tst_VirtualPrinter::commandsAreSteppedOverWholeAndEveryByteIsPrinted_data()
     QTest::newRow("stored images of two parts")
         << "\x1cq\x02" + QByteArray("\x01\x00\x80\x00", 4) + dataWithQueries(1024) +
                QByteArray("\x01\x00\x01\x00", 4) + data.left(8);
-    QTest::newRow("user characters of two parts") << QByteArray("\x1b&\x03\x20\x21\xc8", 6) +
-                                                         dataWithQueries(600) + "\xc8" +
-                                                         dataWithQueries(600);
+    // 5 bytes a column, 255 columns: the first character alone is longer than a command held.
+    QTest::newRow("user characters of two parts") << QByteArray("\x1b&\x05\x20\x21\xff", 6) +
+                                                         dataWithQueries(1275) + "\xff" +
+                                                         dataWithQueries(1275);
     QTest::newRow("QR code data") << QByteArray("\x1d(k\x0f\x00\x31\x50\x30", 8) + data.left(12);
     QTest::newRow("barcode ended by NUL") << "\x1dk\x04" + data.left(2) + '\0';
     QTest::newRow("parameters") << QByteArray("\x1b\x33\x05\x1bp\x05\x08\x10\x1d\x21\x10", 11);

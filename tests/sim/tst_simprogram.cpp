@@ -421,9 +421,10 @@ void tst_SimProgram::waitingHostsAreServedInTurnAtTheDescriptorLimit_data()
 {
     QTest::addColumn<int>("descriptors");
     QTest::addColumn<int>("hosts");
-    // Waiting hosts reach the program's own cap first.
+    // The cap follows the limit: 16 waiting at 32 descriptors, 10 at 20. (Below some 12
+    // descriptors the system refuses a connection first; the sanitizers then cannot check
+    // memory, having no descriptor either, so that case is not run here.)
     QTest::newRow("32 descriptors, 40 hosts") << 32 << 40;
-    // The system runs out of descriptors before the cap is reached.
     QTest::newRow("20 descriptors, 30 hosts") << 20 << 30;
 }
 
