@@ -84,6 +84,17 @@ int ReceiptFiles::highestNumber(const QDir &dir)
     return highest;
 }
 
+QString ReceiptFiles::writeWhole(QFileDevice &file, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return file.errorString();
+        done += qsizetype(n);
+    }
+    return {};
+}
+
 bool ReceiptFiles::handOver()
 {
     ++m_count;
@@ -145,8 +156,7 @@ QString ReceiptFiles::write(Writer &writer, const Job &job)
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return failed(file.errorString());
     const QByteArray png = writer.png.encode(writer.bitmap.image(job.lines));
-    if (file.write(png) != png.size()) {
-        const QString cause = file.errorString();
+    if (const QString cause = writeWhole(file, png); !cause.isEmpty()) {
         file.close();
         QFile::remove(part);
         return failed(cause);

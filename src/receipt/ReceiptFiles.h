@@ -4,6 +4,7 @@
 #include "receipt/ReceiptPng.h"
 
 #include <QDir>
+#include <QFileDevice>
 
 #include <condition_variable>
 #include <deque>
@@ -36,6 +37,9 @@ public:
     QString errorText() const;
     // The highest number of a receipt-NNNN.png in the folder, 0 when there is none.
     static int highestNumber(const QDir &dir);
+    // Writes every byte to the file; empty when it did, else the cause. A write the system
+    // cut short (a disk that filled up) is tried on, so that the cause is the system's.
+    static QString writeWhole(QFileDevice &file, const QByteArray &bytes);
 
     // A drawn receipt as its file holds it: on white, each pixel black or white by its
     // grey level.

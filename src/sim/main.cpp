@@ -105,14 +105,16 @@ bool writePaperFile(VirtualPrinter &printer, QFile &paperOut, const QString &pat
         printError(QStringLiteral("cannot open %1: %2").arg(path, paperOut.errorString()));
         return false;
     }
-    QObject::connect(&printer, &VirtualPrinter::printed, &printer,
-                     [&paperOut](const QByteArray &raw) {
-                         if (paperOut.isOpen() && paperOut.write(raw) != raw.size()) {
-                             stop(QStringLiteral("cannot write %1: %2")
-                                      .arg(paperOut.fileName(), paperOut.errorString()));
-                             paperOut.close();
-                         }
-                     });
+    QObject::connect(
+        &printer, &VirtualPrinter::printed, &printer, [&paperOut](const QByteArray &raw) {
+            if (!paperOut.isOpen())
+                return;
+            const QString cause = ReceiptFiles::writeWhole(paperOut, raw);
+            if (!cause.isEmpty()) {
+                stop(QStringLiteral("cannot write %1: %2").arg(paperOut.fileName(), cause));
+                paperOut.close();
+            }
+        });
     return true;
 }
 
