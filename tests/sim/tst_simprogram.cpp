@@ -506,11 +506,23 @@ void tst_SimProgram::aFileThatCannotBeWrittenIsReportedOnceWithItsCause()
     SimProgram sim({option, target});
     SerialBackend port(sim.path);
     QVERIFY2(port.open(Mode), qPrintable(port.errorText()));
-    // Two runs of print data, each written on its own: the failure is told once.
-    port.write("Hello\n\x1dV\x01\x05\x01World\n\x1dV\x01");
-    port.close();
-    sim.process.closeWriteChannel();
+    // Printed before it is answered: the printer has taken the print data.
+    QCOMPARE(port.write("\x05\x01"), 2);
+    QCOMPARE(readUntil(port, "\x01"), QByteArray("\x06\x01"));
+    if (option == QLatin1String("--paper-file")) {
+        // Two runs of print data in one write: the failure is told once, and the program
+        // ends by itself.
+        port.write("Hello\n\x05\x01World\n");
+    } else {
+        // A receipt handed to a writer, then more printing: the failure is told once, when
+        // printing goes on or at the end.
+        port.write("Hello\n\x1dV\x01\x05\x01");
+        QCOMPARE(readUntil(port, "\x01"), QByteArray("\x06\x01"));
+        port.write("World\n\x1dV\x01");
+        sim.process.closeWriteChannel();
+    }
     QVERIFY(sim.process.waitForFinished(DeadlineMs));
+    port.close();
     QCOMPARE(sim.process.exitCode(), 1);
     // The program's own messages, without what Qt may say on the side.
     const QStringList errors = QString::fromLocal8Bit(sim.process.readAllStandardError())
