@@ -14,10 +14,27 @@ const MacroStore::Macro *MacroStore::find(QByteArrayView name) const
     return nullptr;
 }
 
-void MacroStore::store(const QByteArray &name, const QByteArray &data)
+bool MacroStore::store(const QByteArray &name, const QByteArray &data)
 {
+    const Macro *namesake = nullptr;
+    for (const Macro &m : m_macros) {
+        if (m.store == Store::User && m.name == name)
+            namesake = &m;
+    }
+    const qsizetype replaced = namesake ? namesake->name.size() + namesake->data.size() : 0;
+    if (used() - replaced + name.size() + data.size() > Capacity)
+        return false;
     remove(name);
     m_macros.append({name, data, Store::User});
+    return true;
+}
+
+qsizetype MacroStore::used() const
+{
+    qsizetype bytes = 0;
+    for (const Macro &m : m_macros)
+        bytes += m.name.size() + m.data.size();
+    return bytes;
 }
 
 bool MacroStore::remove(QByteArrayView name)

@@ -10,6 +10,9 @@ class MacroStore
 {
 public:
     enum class Store { User, Extended };
+    // The macro area both stores share; each macro takes its data and its name.
+    static constexpr qsizetype Capacity = 64 * 1024;
+
     struct Macro
     {
         QByteArray name;
@@ -20,8 +23,11 @@ public:
     const QList<Macro> &macros() const { return m_macros; }
     // The macro that plays under this name, or null.
     const Macro *find(QByteArrayView name) const;
-    // Stores a macro in the User Store, in place of one of the same name.
-    void store(const QByteArray &name, const QByteArray &data);
+    // Stores a macro in the User Store, in place of one of the same name; false, storing
+    // nothing, when the area has no room for it even then.
+    bool store(const QByteArray &name, const QByteArray &data);
+    // The bytes of the area the macros take.
+    qsizetype used() const;
     // Removes the User Store's macro of this name; false when there is none.
     bool remove(QByteArrayView name);
     void clearExtended();

@@ -1,5 +1,6 @@
 #include "printer/VirtualPrinter.h"
 
+#include "printer/CommandLimits.h"
 #include "printer/ReceiptCommands.h"
 
 #include <QMetaMethod>
@@ -43,14 +44,6 @@ bool isQueryItem(quint8 item)
 bool startsCommand(char byte)
 {
     return byte == ENQ || byte == DLE || byte == ESC || byte == FS || byte == GS;
-}
-
-// The paper text keeps Latin-1 characters: not the control bytes, DEL or 80 to 9F. (The
-// receipt drawing is another matter: it draws every byte from 20 up but DEL through the code
-// page.)
-bool isPaperText(quint8 byte)
-{
-    return (byte >= 0x20 && byte < 0x7F) || byte >= 0xA0;
 }
 
 QString quoted(QByteArrayView name)
@@ -110,11 +103,25 @@ void VirtualPrinter::receive(const QByteArray &bytes)
     flushPrint();
 }
 
+bool VirtualPrinter::newConnection()
+{
+    if (m_command.isEmpty() && m_passOn == 0 && !m_refused.active())
+        return false;
+    understood(
+        [] { return QStringLiteral("new connection: the last one's unfinished command dropped"); });
+    m_command.resize(0);
+    m_passOn = 0;
+    m_refused.clear();
+    return true;
+}
+
 void VirtualPrinter::consume(QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
         qsizetype used = 0;
-        if (m_passOn > 0) {
+        if (m_refused.active()) {
+            used = m_refused.take(bytes);
+        } else if (m_passOn > 0) {
             used = qsizetype(qMin<qint64>(m_passOn, bytes.size()));
             m_passOn -= used;
             data(bytes.first(used));
@@ -149,7 +156,9 @@ qsizetype VirtualPrinter::take(QByteArrayView bytes)
             finishCommand(length);
             return used;
         }
-        if (-length > HoldLimit) {
+        if (-length > HoldLimit && refused(-length))
+            return used;
+        if (-length > HoldLimit && !heldWhole()) {
             data(m_command);
             m_passOn = -length - m_command.size();
             m_command.resize(0);
@@ -161,6 +170,42 @@ qsizetype VirtualPrinter::take(QByteArrayView bytes)
         m_command += bytes.sliced(used, more);
         used += more;
     }
+}
+
+bool VirtualPrinter::refused(qsizetype length)
+{
+    const ReceiptCommands::Command *c =
+        ReceiptCommands::find(m_command.constData(), m_command.size());
+    if (!c)
+        return false;
+    const qint64 claimed = qint64(length) - CommandLimits::dataStart(*c);
+    const qint64 limit = CommandLimits::dataLimit(*c);
+    if (claimed <= limit)
+        return false;
+    const bool parts = CommandLimits::hasParts(*c);
+    understood([&] {
+        const QByteArray head = ReceiptCommands::head(m_command.constData(), m_command.size());
+        return QStringLiteral("%1 refused: it claims %2%3 bytes of data, more than the %4 the "
+                              "printer holds; its data are dropped")
+            .arg(ReceiptCommands::name(head), parts ? QStringLiteral("at least ") : QString())
+            .arg(claimed)
+            .arg(limit);
+    });
+    if (parts)
+        m_refused.skipParts(*c, m_command);
+    else
+        m_refused.skipLength(length, m_command.size());
+    m_command.resize(0);
+    return true;
+}
+
+// A command of several parts is held whole, since its length shows only part by part: a
+// part passed on could not be told from the commands after it.
+bool VirtualPrinter::heldWhole() const
+{
+    const ReceiptCommands::Command *c =
+        ReceiptCommands::find(m_command.constData(), m_command.size());
+    return c && CommandLimits::hasParts(*c);
 }
 
 // The length of the command in m_command once it is whole (which may be shorter than what
@@ -373,23 +418,22 @@ void VirtualPrinter::macroCommand(char letter, QByteArrayView argument)
         startRecording(false, argument);
         return;
     case 'e':
-        if (!m_recording) {
+        if (!m_recording.active()) {
             understood([&] { return QStringLiteral("end recording: none active"); });
             return;
         }
         understood([&] { return QStringLiteral("end recording ") + quoted(argument); });
-        m_recording = false;
-        storeMacro(argument.toByteArray(), m_recorded);
+        m_recording.end();
+        storeMacro(argument.toByteArray());
         changed();
         return;
     case 'm':
-        if (!m_awaitingName) {
+        if (!m_recording.awaitingName()) {
             understood([&] { return QStringLiteral("name recording: none ended"); });
             return;
         }
         understood([&] { return QStringLiteral("name recording ") + quoted(argument); });
-        m_awaitingName = false;
-        storeMacro(argument.toByteArray(), m_recorded);
+        storeMacro(argument.toByteArray());
         return;
     case 'r':
         if (const Macro *macro = m_macros.find(argument)) {
@@ -442,12 +486,7 @@ void VirtualPrinter::storeCommand(char letter, QByteArrayView argument)
 
 void VirtualPrinter::startRecording(bool printing, QByteArrayView name)
 {
-    m_recording = true;
-    m_recordPrinting = printing;
-    m_recordingName.resize(0); // the last name's buffer, unless something kept it
-    m_recordingName += name;
-    m_awaitingName = false;
-    m_recorded.clear();
+    m_recording.start(printing, name);
     changed();
 }
 
@@ -457,27 +496,46 @@ void VirtualPrinter::recordControl(char action)
     if (action == 0x01) {
         understood([&] { return QStringLiteral("start printing recording"); });
         startRecording(true, {});
-    } else if (m_recording) {
+    } else if (m_recording.active()) {
         understood([&] { return QStringLiteral("end printing recording"); });
-        m_recording = false;
-        m_awaitingName = true;
+        m_recording.end();
         changed();
     } else {
         understood([&] { return QStringLiteral("end printing recording: none active"); });
     }
 }
 
-void VirtualPrinter::storeMacro(const QByteArray &name, const QByteArray &data)
+// A macro is stored whole or not at all: one longer than the macro area, or than the room the
+// other macros leave, is refused and the store left as it was.
+void VirtualPrinter::storeMacro(const QByteArray &name)
 {
-    m_macros.store(name, data);
-    m_recorded.clear();
+    const qint64 size = m_recording.size();
+    const std::optional<QByteArray> recorded = m_recording.take();
+    if (recorded && m_macros.store(name, *recorded))
+        return;
+    understood([&] {
+        const QString refused =
+            QStringLiteral("macro %1 refused: %2 bytes, ").arg(quoted(name)).arg(size);
+        if (!recorded)
+            return refused + QStringLiteral("more than the %1-byte macro area holds")
+                                 .arg(MacroStore::Capacity);
+        return refused + QStringLiteral("more than the %1 bytes the other macros leave free")
+                             .arg(MacroStore::Capacity - m_macros.used());
+    });
 }
 
 void VirtualPrinter::data(QByteArrayView bytes)
 {
-    if (m_recording) {
-        m_recorded += bytes;
-        if (!m_recordPrinting)
+    if (m_recording.active()) {
+        bool overflowed = false;
+        const bool printing = m_recording.add(bytes, &overflowed);
+        if (overflowed)
+            understood([] {
+                return QStringLiteral("recording longer than the %1-byte macro area: it will "
+                                      "not be stored")
+                    .arg(MacroStore::Capacity);
+            });
+        if (!printing)
             return;
     }
     // Printed in runs rather than byte by byte; a command prints what came before it first.
@@ -520,39 +578,7 @@ void VirtualPrinter::print(const QByteArray &bytes)
 
 void VirtualPrinter::feedPaper(const QByteArray &bytes)
 {
-    qsizetype plain = 0;
-    while (!m_skipNext && plain < bytes.size() &&
-           (bytes.at(plain) == '\n' || isPaperText(quint8(bytes.at(plain)))))
-        ++plain;
-    // Plain text, the usual run, is its own paper text: shared rather than copied.
-    if (plain == bytes.size()) {
-        addToPaper(bytes, bytes);
-        return;
-    }
-    // Otherwise the text is gathered in a buffer kept from run to run.
-    m_textRun.resize(0);
-    m_textRun.append(bytes.constData(), plain);
-    for (const char byte : QByteArrayView(bytes).sliced(plain)) {
-        const quint8 b = quint8(byte);
-        if (m_skipNext)
-            m_skipNext = false;
-        else if (b == 0x1B || b == 0x1C || b == 0x1D)
-            m_skipNext = true;
-        else if (b == '\n' || isPaperText(b))
-            m_textRun += byte;
-    }
-    addToPaper(bytes, m_textRun);
-}
-
-void VirtualPrinter::addToPaper(const QByteArray &raw, const QByteArray &text)
-{
-    m_paperRaw += raw;
-    m_paperText += text;
-    if (m_paperRaw.size() > PaperLimit)
-        m_paperRaw.remove(0, m_paperRaw.size() - PaperLimit / 2);
-    if (m_paperText.size() > PaperLimit)
-        m_paperText.remove(0, m_paperText.size() - PaperLimit / 2);
-    Q_EMIT printed(raw, text);
+    Q_EMIT printed(bytes, m_paper.add(bytes));
 }
 
 void VirtualPrinter::releaseHeld()
@@ -570,10 +596,8 @@ void VirtualPrinter::reset()
 {
     reportDropped();
     m_held.clear();
-    m_skipNext = false;
-    m_recording = false;
-    m_awaitingName = false;
-    m_recorded.clear();
+    m_paper.endSequence();
+    m_recording.drop();
     m_powerCycled = true;
     changed();
 }

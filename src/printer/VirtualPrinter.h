@@ -1,7 +1,10 @@
 #pragma once
 
 #include "printer/CashDrawers.h"
+#include "printer/MacroRecording.h"
 #include "printer/MacroStore.h"
+#include "printer/PaperRecord.h"
+#include "printer/RefusedCommand.h"
 #include "printer/StatusAnswers.h"
 
 #include <QByteArray>
@@ -15,7 +18,8 @@
 // whole, by the length the command set gives it, so that a query's bytes inside another
 // command's parameters or data are print data like the rest; it does not draw them: the
 // paper text drops control bytes and the byte after ESC, FS or GS, so printable parameters
-// may show.
+// may show. A command that claims more data than it has room for (CommandLimits) is refused
+// whole: its data are stepped over and dropped, and the bytes after it read as before.
 class VirtualPrinter : public QObject
 {
     Q_OBJECT
@@ -25,18 +29,23 @@ public:
 
     static constexpr qsizetype MaxNameLength = 255;
     // The paper keeps at most this many bytes of each record; older ones are torn off.
-    static constexpr qsizetype PaperLimit = 1 << 20;
+    static constexpr qsizetype PaperLimit = PaperRecord::Limit;
     // The receive buffer: while the cover is open or the paper is out, data beyond it is
     // lost, as in a printer whose buffer has overflowed.
     static constexpr qsizetype BufferLimit = 64 * 1024;
     // A command is held until it is whole, up to this length; the data of a longer one (an
-    // image) goes on to the paper as it comes, once its length is known.
+    // image) goes on to the paper as it comes, once its length is known. One of several parts
+    // (FS q, ESC &) is held whole, up to its limit in CommandLimits.
     static constexpr qsizetype HoldLimit = 1024;
 
     explicit VirtualPrinter(QObject *parent = nullptr);
 
     // Bytes from the host, split anywhere.
     void receive(const QByteArray &bytes);
+    // Another host: what the last one left unfinished (a command not yet whole, the data of
+    // a long or refused command still to come) is dropped, so that it cannot swallow what
+    // the next one sends. True when something was dropped.
+    bool newConnection();
 
     QString model() const { return m_model; }
     void setModel(const QString &model) { m_model = model; }
@@ -61,16 +70,16 @@ public:
     bool bufferEmpty() const { return m_held.isEmpty(); }
     // Bytes lost because the buffer was full, since the program started.
     qint64 droppedBytes() const { return m_dropped; }
-    bool recording() const { return m_recording; }
+    bool recording() const { return m_recording.active(); }
     // The name a silent recording was started with; empty for a printing recording, which
     // is named at its end.
-    const QByteArray &recordingName() const { return m_recordingName; }
+    const QByteArray &recordingName() const { return m_recording.name(); }
 
     const QList<Macro> &macros() const { return m_macros.macros(); }
     // The printable bytes and line feeds that reached the paper.
-    const QByteArray &paperText() const { return m_paperText; }
+    const QByteArray &paperText() const { return m_paper.text(); }
     // Every byte that reached the paper, control sequences included.
-    const QByteArray &paperRaw() const { return m_paperRaw; }
+    const QByteArray &paperRaw() const { return m_paper.raw(); }
 
 Q_SIGNALS:
     // One answer, to go out to the host in one write.
@@ -85,6 +94,11 @@ Q_SIGNALS:
 private:
     void consume(QByteArrayView bytes);
     qsizetype take(QByteArrayView bytes);
+    // Whether the command being read, needing `length` bytes so far, claims more than the
+    // printer holds; if so it is refused and its rest stepped over.
+    bool refused(qsizetype length);
+    // Whether the command being read is held until it is whole rather than passed on.
+    bool heldWhole() const;
     qsizetype commandLength() const;
     void finishCommand(qsizetype length);
     void carryOut(QByteArrayView command);
@@ -100,12 +114,11 @@ private:
     void storeCommand(char letter, QByteArrayView argument);
     void startRecording(bool printing, QByteArrayView name);
     void recordControl(char action);
-    void storeMacro(const QByteArray &name, const QByteArray &data);
+    void storeMacro(const QByteArray &name);
     void data(QByteArrayView bytes);
     void flushPrint();
     void print(const QByteArray &bytes);
     void feedPaper(const QByteArray &bytes);
-    void addToPaper(const QByteArray &raw, const QByteArray &text);
     void releaseHeld();
     void reportDropped();
     void reset();
@@ -124,21 +137,14 @@ private:
 
     QByteArray m_command; // the bytes of a command not yet whole
     qint64 m_passOn = 0;  // data of a long command still to come
+    RefusedCommand m_refused;
 
-    bool m_recording = false;
-    bool m_recordPrinting = false;
-    QByteArray m_recordingName;
-    QByteArray m_recorded;
-    // A printing recording that has ended and waits for its name.
-    bool m_awaitingName = false;
+    MacroRecording m_recording{MacroStore::Capacity};
 
     MacroStore m_macros;
     QByteArray m_printRun; // data of this write not yet printed
     QByteArray m_held;
     qint64 m_dropped = 0;
     qint64 m_droppedWhileFull = 0; // since the buffer last filled
-    bool m_skipNext = false;       // the byte after ESC, FS or GS belongs to a control sequence
-    QByteArray m_textRun;          // the paper text of the run being printed
-    QByteArray m_paperText;
-    QByteArray m_paperRaw;
+    PaperRecord m_paper;
 };

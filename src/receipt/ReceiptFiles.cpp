@@ -5,11 +5,16 @@
 #include <QFile>
 #include <QPainter>
 
+#include <QRegularExpression>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 ReceiptFiles::ReceiptFiles(const QString &dir, PaperFormat format)
     : m_dir(dir)
+    , m_count(highestNumber(m_dir))
 {
     const unsigned writers = std::clamp(std::thread::hardware_concurrency(), 1u, MaxWriters);
     for (unsigned i = 0; i < writers; ++i)
@@ -58,6 +63,38 @@ QString ReceiptFiles::lastPath() const
     return m_failedPath.isEmpty() ? m_path : m_failedPath;
 }
 
+QString ReceiptFiles::errorText() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_failedError;
+}
+
+int ReceiptFiles::highestNumber(const QDir &dir)
+{
+    static const QRegularExpression name(QStringLiteral("^receipt-(\\d+)\\.png$"));
+    int highest = 0;
+    for (const QString &file : dir.entryList({QStringLiteral("receipt-*.png")}, QDir::Files)) {
+        const QRegularExpressionMatch match = name.match(file);
+        bool ok = false;
+        const int number = match.hasMatch() ? match.captured(1).toInt(&ok) : 0;
+        // A number too large to count on from is left to itself.
+        if (ok && number < 1'000'000'000)
+            highest = std::max(highest, number);
+    }
+    return highest;
+}
+
+QString ReceiptFiles::writeWhole(QFileDevice &file, const QByteArray &bytes)
+{
+    for (qsizetype done = 0; done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        if (n <= 0)
+            return file.errorString();
+        done += qsizetype(n);
+    }
+    return {};
+}
+
 bool ReceiptFiles::handOver()
 {
     ++m_count;
@@ -91,11 +128,12 @@ void ReceiptFiles::writeAll(Writer &writer)
         lock.unlock();
         if (wasFull)
             m_roomOrDone.notify_one();
-        const bool written = write(writer, job);
+        const QString error = write(writer, job);
         lock.lock();
         --m_busy;
-        if (!written && (m_failedPath.isEmpty() || job.number < m_failedNumber)) {
+        if (!error.isEmpty() && (m_failedPath.isEmpty() || job.number < m_failedNumber)) {
             m_failedPath = job.path;
+            m_failedError = error;
             m_failedNumber = job.number;
         }
         if (m_waiting.empty() && m_busy == 0)
@@ -103,25 +141,34 @@ void ReceiptFiles::writeAll(Writer &writer)
     }
 }
 
-bool ReceiptFiles::write(Writer &writer, const Job &job)
+QString ReceiptFiles::write(Writer &writer, const Job &job)
 {
     // Written whole or not at all: a reader waiting for the file never sees half of it. It
     // is written under another name and renamed, not synced to the disk as a saved document
     // would be: a sync per receipt would hold the printer to the disk's pace, and a receipt
     // lost in a crash of the machine costs nothing.
     const QString part = job.path + QStringLiteral(".part");
+    const auto failed = [&](const QString &cause) {
+        return QStringLiteral("cannot write %1: %2").arg(job.path, cause);
+    };
     QFile file(part);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
+    // Unbuffered: a failing write reports its cause at once, not at a later flush.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return failed(file.errorString());
     const QByteArray png = writer.png.encode(writer.bitmap.image(job.lines));
-    const bool written = file.write(png) == png.size() && file.flush();
+    if (const QString cause = writeWhole(file, png); !cause.isEmpty()) {
+        file.close();
+        QFile::remove(part);
+        return failed(cause);
+    }
     file.close();
-    if (written && file.error() == QFileDevice::NoError &&
-        std::rename(QFile::encodeName(part).constData(), QFile::encodeName(job.path).constData()) ==
-            0)
-        return true;
-    QFile::remove(part);
-    return false;
+    if (std::rename(QFile::encodeName(part).constData(), QFile::encodeName(job.path).constData()) !=
+        0) {
+        const QString cause = QString::fromLocal8Bit(std::strerror(errno));
+        QFile::remove(part);
+        return failed(cause);
+    }
+    return {};
 }
 
 QImage ReceiptFiles::fileImage(const QImage &receipt)

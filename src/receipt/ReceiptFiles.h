@@ -4,6 +4,7 @@
 #include "receipt/ReceiptPng.h"
 
 #include <QDir>
+#include <QFileDevice>
 
 #include <condition_variable>
 #include <deque>
@@ -14,7 +15,8 @@
 // are drawn and written by threads of their own, so that printing waits for a file only when
 // several receipts are already waiting. The files are 1-bit images, black ink on white
 // paper (the paper is black and white), drawn 1-bit from the start and packed by our own
-// PNG encoder.
+// PNG encoder. Numbering goes on after the highest receipt-NNNN.png already in the folder,
+// so that a later run never overwrites an earlier one's receipts.
 class ReceiptFiles
 {
 public:
@@ -31,6 +33,13 @@ public:
     bool finish();
     // The first file that could not be written, or the last one handed over.
     QString lastPath() const;
+    // Why the first file that could not be written was not: "cannot write PATH: CAUSE".
+    QString errorText() const;
+    // The highest number of a receipt-NNNN.png in the folder, 0 when there is none.
+    static int highestNumber(const QDir &dir);
+    // Writes every byte to the file; empty when it did, else the cause. A write the system
+    // cut short (a disk that filled up) is tried on, so that the cause is the system's.
+    static QString writeWhole(QFileDevice &file, const QByteArray &bytes);
 
     // A drawn receipt as its file holds it: on white, each pixel black or white by its
     // grey level.
@@ -76,7 +85,8 @@ private:
         return m_waiting.size() >= MaxWaiting || m_waitingLines >= MaxWaitingLines;
     }
     void writeAll(Writer &writer);
-    static bool write(Writer &writer, const Job &job);
+    // Empty when written, else what failed and why.
+    static QString write(Writer &writer, const Job &job);
 
     QDir m_dir;
     // Used by the printer's thread alone.
@@ -95,6 +105,7 @@ private:
     bool m_stopping = false;
     // Of the files that could not be written, the first by number.
     QString m_failedPath;
+    QString m_failedError;
     int m_failedNumber = 0;
     std::deque<Writer> m_writers;
 };

@@ -25,6 +25,14 @@ public:
     QList<ReceiptLine> takeLines() { return std::exchange(m_lines, {}); }
     // Prints the line being composed, as a line feed would.
     void finishLine();
+    // Forgets a command whose bytes have not all come: its rest will not come (the printer
+    // dropped it when a new host connected), and the next bytes are not part of it.
+    void dropUnfinished()
+    {
+        m_partial.clear();
+        m_needed = 0;
+        m_skip = 0;
+    }
 
     const PaperFormat &format() const { return m_format; }
     // Told once for each command that is skipped or refused, the first time it comes.

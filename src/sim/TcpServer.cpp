@@ -1,36 +1,34 @@
 #include "sim/TcpServer.h"
 
+#include <QSocketNotifier>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
-#include <functional>
 #include <utility>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
-// Keeps the connections it accepts as bare descriptors. A socket object made at once would
-// read a waiting connection's end of data and close it whole, answers and all.
+// Listens, and accepts the connections itself rather than through Qt's loop, which takes
+// every connection the system has queued at once: a connection is accepted only while there
+// is room for it, and kept as a bare descriptor until its turn (a socket object made at once
+// would read a waiting connection's end of data and close it whole, answers and all).
 class TcpListener : public QTcpServer
 {
 public:
     using QTcpServer::QTcpServer;
     ~TcpListener() override
     {
-        for (const qintptr fd : waiting)
-            ::close(int(fd));
+        for (const int fd : waiting)
+            ::close(fd);
     }
 
-    std::deque<qintptr> waiting;
-    std::function<void()> arrived;
-
-protected:
-    void incomingConnection(qintptr fd) override
-    {
-        waiting.push_back(fd);
-        if (arrived)
-            arrived();
-    }
+    std::deque<int> waiting;
 };
 
 std::optional<TcpServer::Endpoint> TcpServer::parseEndpoint(const QString &text)
@@ -56,14 +54,75 @@ std::optional<TcpServer::Endpoint> TcpServer::parseEndpoint(const QString &text)
     return endpoint;
 }
 
+// The waiting connections' share of the descriptors the system gives the program.
+static int waitingLimitForDescriptors()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return TcpServer::MaxWaiting;
+    const rlim_t room = limit.rlim_cur > rlim_t(2 * TcpServer::DescriptorReserve)
+                            ? limit.rlim_cur - TcpServer::DescriptorReserve
+                            : limit.rlim_cur / 2;
+    return int(qBound<rlim_t>(1, room, TcpServer::MaxWaiting));
+}
+
 TcpServer::TcpServer(QObject *parent)
     : QObject(parent)
     , m_server(new TcpListener(this))
+    , m_waitingLimit(waitingLimitForDescriptors())
+    , m_acceptRetry(new QTimer(this))
 {
-    m_server->arrived = [this] { takeNext(); };
-    connect(m_server, &QTcpServer::acceptError, this, [this] {
-        Q_EMIT failed(QStringLiteral("accepting a connection failed: ") + m_server->errorString());
+    m_acceptRetry->setSingleShot(true);
+    m_acceptRetry->setInterval(AcceptRetryMs);
+    connect(m_acceptRetry, &QTimer::timeout, this, [this] {
+        m_acceptRefused = false;
+        acceptWaiting();
     });
+}
+
+// Takes the connections the system has queued while there is room for them; the rest stay
+// queued, and the listener is watched again once there is room.
+void TcpServer::acceptWaiting()
+{
+    while (!m_acceptRefused && int(m_server->waiting.size()) < m_waitingLimit) {
+        const int fd = ::accept4(int(m_server->socketDescriptor()), nullptr, nullptr,
+                                 SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd >= 0) {
+            m_server->waiting.push_back(fd);
+            takeNext();
+            continue;
+        }
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        // A host that gave up before it was accepted, or a signal: the next one is tried.
+        if (errno == ECONNABORTED || errno == EINTR || errno == EPROTO)
+            continue;
+        if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK || errno == EOPNOTSUPP) {
+            m_acceptNotifier->setEnabled(false);
+            Q_EMIT failed(QStringLiteral("accepting a connection failed: ") +
+                          QString::fromLocal8Bit(std::strerror(errno)));
+            return;
+        }
+        acceptFailed(errno);
+    }
+    const bool room = !m_acceptRefused && int(m_server->waiting.size()) < m_waitingLimit;
+    if (!room && m_acceptNotifier->isEnabled())
+        Q_EMIT traced(m_acceptRefused ? QStringLiteral("no connection accepted until one ends")
+                                      : QStringLiteral("%1 connections waiting: no more accepted "
+                                                       "until one is taken")
+                                            .arg(m_server->waiting.size()));
+    m_acceptNotifier->setEnabled(room);
+}
+
+// The system refused a connection: out of descriptors or memory. Accepting rests until a
+// connection ends and frees its descriptor, or a while when none is open.
+void TcpServer::acceptFailed(int error)
+{
+    m_acceptRefused = true;
+    Q_EMIT traced(QStringLiteral("accepting a connection failed: ") +
+                  QString::fromLocal8Bit(std::strerror(error)));
+    if (!m_client && m_server->waiting.empty())
+        m_acceptRetry->start();
 }
 
 TcpServer::~TcpServer() = default;
@@ -77,6 +136,11 @@ bool TcpServer::listen(const Endpoint &endpoint)
                       .arg(m_server->errorString());
         return false;
     }
+    // Qt's own accepting is left off; the listener is watched here.
+    m_server->pauseAccepting();
+    m_acceptNotifier =
+        new QSocketNotifier(m_server->socketDescriptor(), QSocketNotifier::Read, this);
+    connect(m_acceptNotifier, &QSocketNotifier::activated, this, &TcpServer::acceptWaiting);
     return true;
 }
 
@@ -94,13 +158,13 @@ void TcpServer::takeNext()
 {
     if (m_client || m_server->waiting.empty())
         return;
-    const qintptr fd = m_server->waiting.front();
+    const int fd = m_server->waiting.front();
     m_server->waiting.pop_front();
     m_client = new QTcpSocket(this);
     if (!m_client->setSocketDescriptor(fd)) {
         Q_EMIT traced(QStringLiteral("a connection could not be taken: ") +
                       m_client->errorString());
-        ::close(int(fd));
+        ::close(fd);
         delete std::exchange(m_client, nullptr);
         takeNext();
         return;
@@ -117,6 +181,7 @@ void TcpServer::takeNext()
                               .arg(std::exchange(m_droppedUnread, 0)));
         }
     });
+    Q_EMIT connectionStarted();
     // What a host sent while it waited, and its end if it has gone, come as on any
     // connection.
 }
@@ -136,12 +201,21 @@ void TcpServer::clientGone()
 {
     QTcpSocket *client = std::exchange(m_client, nullptr);
     // What came before the far end closed still reaches the printer.
-    for (QByteArray last = client->read(ReadChunk); !last.isEmpty();
-         last = client->read(ReadChunk))
+    for (QByteArray last = client->read(ReadChunk); !last.isEmpty(); last = client->read(ReadChunk))
         Q_EMIT received(last);
     client->deleteLater();
     m_droppedUnread = 0;
+    // The descriptor it held is free once the socket is gone.
+    if (m_acceptRefused) {
+        connect(client, &QObject::destroyed, this, [this] {
+            m_acceptRetry->stop();
+            m_acceptRefused = false;
+            acceptWaiting();
+        });
+    }
     takeNext();
+    // Taking the next one made room among the waiting.
+    acceptWaiting();
 }
 
 void TcpServer::send(const QByteArray &bytes)

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 
@@ -17,7 +18,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -77,23 +81,65 @@ void setUpPrinter(VirtualPrinter &printer, const SimOptions &options)
         QObject::connect(&printer, &VirtualPrinter::commandUnderstood, &printer, trace);
 }
 
+// Ends the program with a failure, reported once: printing may go on until the event loop
+// returns, and each later write would fail the same way.
+void stop(const QString &error)
+{
+    static bool stopped = false;
+    if (std::exchange(stopped, true))
+        return;
+    printError(error);
+    QCoreApplication::exit(1);
+}
+
 // Appends every printed byte to the paper file; false when it cannot be opened.
 bool writePaperFile(VirtualPrinter &printer, QFile &paperOut, const QString &path)
 {
     paperOut.setFileName(path);
-    if (!paperOut.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Unbuffered: each printed run is written as it comes, and a failing write reports its
+    // cause at once. A device or a pipe is written as it is: it has no end to append at.
+    QIODevice::OpenMode mode = QIODevice::WriteOnly | QIODevice::Unbuffered;
+    if (!QFileInfo::exists(path) || QFileInfo(path).isFile())
+        mode |= QIODevice::Append;
+    if (!paperOut.open(mode)) {
         printError(QStringLiteral("cannot open %1: %2").arg(path, paperOut.errorString()));
         return false;
     }
-    QObject::connect(&printer, &VirtualPrinter::printed, &printer,
-                     [&paperOut](const QByteArray &raw) {
-                         if (paperOut.write(raw) != raw.size() || !paperOut.flush()) {
-                             printError(QStringLiteral("cannot write %1: %2")
-                                            .arg(paperOut.fileName(), paperOut.errorString()));
-                             QCoreApplication::exit(1);
-                         }
-                     });
+    QObject::connect(
+        &printer, &VirtualPrinter::printed, &printer, [&paperOut](const QByteArray &raw) {
+            if (!paperOut.isOpen())
+                return;
+            const QString cause = ReceiptFiles::writeWhole(paperOut, raw);
+            if (!cause.isEmpty()) {
+                stop(QStringLiteral("cannot write %1: %2").arg(paperOut.fileName(), cause));
+                paperOut.close();
+            }
+        });
     return true;
+}
+
+// Why a folder could not be made: the cause the system gives for the first part of its path
+// that is not there, or the part that stands in the way.
+QString folderError(const QString &path)
+{
+    const QString full = QDir::cleanPath(QDir(path).absolutePath());
+    QString missing = full;
+    QString parent = QFileInfo(missing).path();
+    while (!QFileInfo::exists(parent) && parent != missing) {
+        missing = parent;
+        parent = QFileInfo(parent).path();
+    }
+    if (QFileInfo::exists(missing))
+        return QStringLiteral("it is not a folder");
+    if (!QFileInfo(parent).isDir())
+        return QStringLiteral("%1 is not a folder").arg(parent);
+    const QByteArray name = QFile::encodeName(missing);
+    QString cause = QStringLiteral("it could not be made");
+    if (::mkdir(name.constData(), 0777) == 0)
+        ::rmdir(name.constData());
+    else
+        cause = QString::fromLocal8Bit(std::strerror(errno));
+    return missing == full ? cause : QStringLiteral("%1: %2").arg(missing, cause);
 }
 
 // The receipt renderer runs for the receipt files, and for the trace of the print commands it
@@ -103,7 +149,8 @@ bool drawReceipts(VirtualPrinter &printer, ReceiptRenderer &renderer,
 {
     if (options.receiptDir) {
         if (!QDir().mkpath(*options.receiptDir)) {
-            printError(QStringLiteral("cannot create %1").arg(*options.receiptDir));
+            printError(QStringLiteral("cannot create %1: %2")
+                           .arg(*options.receiptDir, folderError(*options.receiptDir)));
             return false;
         }
         receipts = std::make_unique<ReceiptFiles>(*options.receiptDir, renderer.format());
@@ -115,18 +162,15 @@ bool drawReceipts(VirtualPrinter &printer, ReceiptRenderer &renderer,
                          [&renderer, &receipts](const QByteArray &raw) {
                              renderer.feed(raw);
                              const QList<ReceiptLine> lines = renderer.takeLines();
-                             if (receipts && !receipts->add(lines)) {
-                                 printError(QStringLiteral("cannot write ") + receipts->lastPath());
-                                 QCoreApplication::exit(1);
-                             }
+                             if (receipts && !receipts->add(lines))
+                                 stop(receipts->errorText());
                          });
     }
     return true;
 }
 
 // Either server hands on what the host sends and sends the printer's answers back.
-template <typename Server>
-void serve(Server &server, VirtualPrinter &printer, bool verbose)
+template<typename Server> void serve(Server &server, VirtualPrinter &printer, bool verbose)
 {
     if (verbose)
         QObject::connect(&server, &Server::traced, &printer, trace);
@@ -175,6 +219,11 @@ int run(QCoreApplication &app, const SimOptions &options)
     const std::optional<QString> where = listen(ptyServer, tcpServer, printer, options);
     if (!where)
         return 1;
+    QObject::connect(&tcpServer, &TcpServer::connectionStarted, &printer, [&] {
+        // What the printer dropped of the last host's command is not drawn either.
+        if (printer.newConnection())
+            renderer.dropUnfinished();
+    });
 
     std::printf("%s\n", qPrintable(*where));
     std::fflush(stdout);
@@ -183,7 +232,7 @@ int run(QCoreApplication &app, const SimOptions &options)
     if (receipts) {
         renderer.finishLine();
         if (!receipts->add(renderer.takeLines()) || !receipts->finish()) {
-            printError(QStringLiteral("cannot write ") + receipts->lastPath());
+            stop(receipts->errorText());
             return 1;
         }
     }

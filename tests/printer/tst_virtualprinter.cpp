@@ -1,3 +1,5 @@
+#include "PrinterBench.h"
+
 #include "printer/ManualPrinterClock.h"
 #include "printer/VirtualPrinter.h"
 
@@ -10,27 +12,6 @@
 
 namespace {
 
-// A printer with everything it says collected.
-struct Bench
-{
-    explicit Bench(const QString &model = QStringLiteral("CV4200"))
-    {
-        printer.setModel(model);
-        QObject::connect(&printer, &VirtualPrinter::answered, &printer,
-                         [this](const QByteArray &a) { answers.append(a); });
-    }
-    QByteArray ask(const QByteArray &bytes)
-    {
-        answers.clear();
-        printer.receive(bytes);
-        return answers.join();
-    }
-    QByteArray directory() { return ask("\x05\x17"); }
-
-    VirtualPrinter printer;
-    QList<QByteArray> answers;
-};
-
 // The printer's condition from a list of words, as the test tables give it.
 void setCondition(VirtualPrinter &printer, const QString &condition)
 {
@@ -42,23 +23,6 @@ void setCondition(VirtualPrinter &printer, const QString &condition)
     printer.setCoverOpen(c.contains(QLatin1String("cover")));
     if (c.contains(QLatin1String("print")))
         printer.receive("Receipt\n");
-}
-
-// A picture or block of print data whose bytes include the printer's queries: the status
-// query 05 08, the real-time status and drawer pulse 10 04 01 and 10 14 01 00 01.
-QByteArray dataWithQueries(qsizetype size)
-{
-    const QByteArray queries("\x05\x08\x10\x04\x01\x10\x14\x01\x00\x01\x05\x15", 12);
-    QByteArray bytes;
-    while (bytes.size() < size)
-        bytes += queries;
-    bytes.truncate(size);
-    return bytes;
-}
-
-QByteArray macroCommand(char letter, const QByteArray &name)
-{
-    return QByteArray("\x1b\x1f") + letter + name + '\0';
 }
 
 // The model name as the terminal's product check takes it from an answer.
@@ -172,6 +136,14 @@ void tst_VirtualPrinter::commandsAreSteppedOverWholeAndEveryByteIsPrinted_data()
                                                 dataWithQueries(2048);
     QTest::newRow("long raster image")
         << "\x1dv0" + QByteArray("\x00\x40\x00\x20\x00", 5) + dataWithQueries(64 * 32);
+    // Each part's length shows only at its header: the parts are followed, not guessed.
+    QTest::newRow("stored images of two parts")
+        << "\x1cq\x02" + QByteArray("\x01\x00\x80\x00", 4) + dataWithQueries(1024) +
+               QByteArray("\x01\x00\x01\x00", 4) + data.left(8);
+    // 5 bytes a column, 255 columns: the first character alone is longer than a command held.
+    QTest::newRow("user characters of two parts") << QByteArray("\x1b&\x05\x20\x21\xff", 6) +
+                                                         dataWithQueries(1275) + "\xff" +
+                                                         dataWithQueries(1275);
     QTest::newRow("QR code data") << QByteArray("\x1d(k\x0f\x00\x31\x50\x30", 8) + data.left(12);
     QTest::newRow("barcode ended by NUL") << "\x1dk\x04" + data.left(2) + '\0';
     QTest::newRow("parameters") << QByteArray("\x1b\x33\x05\x1bp\x05\x08\x10\x1d\x21\x10", 11);

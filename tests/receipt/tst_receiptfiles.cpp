@@ -27,22 +27,25 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber_data()
     QTest::addColumn<int>("firstHeight");
     QTest::addColumn<int>("lastHeight");
     QTest::addColumn<QString>("reported");
+    // Why that file was not written.
+    QTest::addColumn<QString>("cause");
 
     const QByteArray cut = "\x1dV\x01";
     const QByteArray receipt = "Coffee 3.20\nTotal 3.20\n" + cut;
     QTest::newRow("each cut ends a file, and what follows the last cut is one")
         << receipt.repeated(9) + "After\n"
-        << QString() << false << 10 << 0 << 16 + 30 + 16 << QStringLiteral("receipt-0010.png");
+        << QString() << false << 10 << 0 << 16 + 30 + 16 << QStringLiteral("receipt-0010.png")
+        << QString();
     // More parts than may wait for a writer at once, by their lines.
     QTest::newRow("a receipt never cut, in parts")
         << QByteArray("Line\n").repeated(2600) << QString() << false << 6 << 16 + 500 * 30 + 16
-        << 16 + 100 * 30 + 16 << QStringLiteral("receipt-0006.png");
+        << 16 + 100 * 30 + 16 << QStringLiteral("receipt-0006.png") << QString();
     QTest::newRow("a file that cannot be written, the others are")
         << receipt.repeated(6) << QStringLiteral("receipt-0003.png") << false << 6 << 0 << 0
-        << QStringLiteral("receipt-0003.png");
+        << QStringLiteral("receipt-0003.png") << QStringLiteral("Is a directory");
     QTest::newRow("no folder: the first file is reported")
         << receipt.repeated(6) << QString() << true << 6 << 0 << 0
-        << QStringLiteral("receipt-0001.png");
+        << QStringLiteral("receipt-0001.png") << QStringLiteral("No such file or directory");
 }
 
 void tst_ReceiptFiles::writesEachReceiptUnderItsNumber()
@@ -54,6 +57,7 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber()
     QFETCH(int, firstHeight);
     QFETCH(int, lastHeight);
     QFETCH(QString, reported);
+    QFETCH(QString, cause);
     QTemporaryDir temporary;
     const QDir dir(folderMissing ? temporary.filePath(QStringLiteral("gone")) : temporary.path());
     if (!blocked.isEmpty())
@@ -73,6 +77,9 @@ void tst_ReceiptFiles::writesEachReceiptUnderItsNumber()
         files.add(renderer.takeLines());
         finished = files.finish();
         QCOMPARE(files.lastPath(), dir.filePath(reported));
+        if (!cause.isEmpty())
+            QCOMPARE(files.errorText(),
+                     QStringLiteral("cannot write %1: %2").arg(dir.filePath(reported), cause));
     }
     QCOMPARE(finished, blocked.isEmpty() && !folderMissing);
     if (folderMissing) {

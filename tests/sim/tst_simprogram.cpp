@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <memory>
+#include <vector>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -69,6 +73,13 @@ private Q_SLOTS:
     void aPulsedDrawerIsReportedOpenThenShut();
     void refusesBadArguments_data();
     void refusesBadArguments();
+    void aLaterConnectionIsAnsweredAfterARefusedCommand_data();
+    void aLaterConnectionIsAnsweredAfterARefusedCommand();
+    void waitingHostsAreServedInTurnAtTheDescriptorLimit_data();
+    void waitingHostsAreServedInTurnAtTheDescriptorLimit();
+    void receiptNumbersGoOnAfterTheFolderHighest();
+    void aFileThatCannotBeWrittenIsReportedOnceWithItsCause_data();
+    void aFileThatCannotBeWrittenIsReportedOnceWithItsCause();
 };
 
 void tst_SimProgram::answersThroughTheSerialBackend()
@@ -363,6 +374,161 @@ void tst_SimProgram::refusesBadArguments()
     QVERIFY(sim.path.isEmpty());
     const QString error = QString::fromLocal8Bit(sim.process.readAllStandardError());
     QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+void tst_SimProgram::aLaterConnectionIsAnsweredAfterARefusedCommand_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("raster image claiming 4 GB")
+        << QByteArray("\x1dv0\x00\xff\xff\xff\xff", 8) << "GS v 0 refused: it claims 4294836225";
+    QTest::newRow("stored image claiming 34 GB")
+        << QByteArray("\x1cq\x01\xff\xff\xff\xff", 7) << "FS q refused: it claims at least";
+}
+
+// The refused command's data swallow the rest of its own connection, ESC @ and a query
+// included; the next host is answered.
+void tst_SimProgram::aLaterConnectionIsAnsweredAfterARefusedCommand()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, refusal);
+    SimProgram sim({QStringLiteral("--tcp"), QStringLiteral("0"), QStringLiteral("--verbose")});
+    const std::optional<TcpAddress> address = TcpAddress::parse(sim.path);
+    QVERIFY2(address, qPrintable(sim.path));
+    QTcpSocket bad;
+    bad.connectToHost(address->host, address->port);
+    QVERIFY(bad.waitForConnected(DeadlineMs));
+    bad.write(sent + "\x1b@\x05\x01");
+    QVERIFY(bad.waitForBytesWritten(DeadlineMs));
+    bad.disconnectFromHost();
+    for (int i = 0; i < 2; ++i) {
+        QTcpSocket later;
+        later.connectToHost(address->host, address->port);
+        QVERIFY(later.waitForConnected(DeadlineMs));
+        later.write("\x10\x04\x01\x05\x01");
+        QByteArray got;
+        const QDeadlineTimer deadline(DeadlineMs);
+        while (got.size() < 3 && later.waitForReadyRead(int(deadline.remainingTime())))
+            got += later.readAll();
+        QCOMPARE(got, QByteArray("\x16\x06\x01"));
+    }
+    QVERIFY(sim.quit());
+    const QByteArray trace = sim.process.readAllStandardError();
+    QVERIFY2(trace.contains(refusal.toLatin1()), trace.constData());
+}
+
+void tst_SimProgram::waitingHostsAreServedInTurnAtTheDescriptorLimit_data()
+{
+    QTest::addColumn<int>("descriptors");
+    QTest::addColumn<int>("hosts");
+    // The cap follows the limit: 16 waiting at 32 descriptors, 10 at 20. (Below some 12
+    // descriptors the system refuses a connection first; the sanitizers then cannot check
+    // memory, having no descriptor either, so that case is not run here.)
+    QTest::newRow("32 descriptors, 40 hosts") << 32 << 40;
+    QTest::newRow("20 descriptors, 30 hosts") << 20 << 30;
+}
+
+// Hosts beyond what the program may hold wait in the system's queue; each is answered in
+// turn as the one before leaves, and the program goes on.
+void tst_SimProgram::waitingHostsAreServedInTurnAtTheDescriptorLimit()
+{
+    QFETCH(int, descriptors);
+    QFETCH(int, hosts);
+    SimProgram sim({QStringLiteral("--tcp"), QStringLiteral("0")},
+                   {QStringLiteral("prlimit"), QStringLiteral("--nofile=%1").arg(descriptors)});
+    const std::optional<TcpAddress> address = TcpAddress::parse(sim.path);
+    QVERIFY2(address, qPrintable(sim.path));
+    std::vector<std::unique_ptr<QTcpSocket>> clients;
+    for (int i = 0; i < hosts; ++i) {
+        clients.push_back(std::make_unique<QTcpSocket>());
+        clients.back()->connectToHost(address->host, address->port);
+        QVERIFY(clients.back()->waitForConnected(DeadlineMs));
+        clients.back()->write("\x05\x01");
+        QVERIFY(clients.back()->waitForBytesWritten(DeadlineMs));
+    }
+    for (int i = 0; i < hosts; ++i) {
+        QTcpSocket &client = *clients[size_t(i)];
+        QVERIFY2(client.waitForReadyRead(DeadlineMs), qPrintable(QString::number(i)));
+        QCOMPARE(client.readAll(), QByteArray("\x06\x01"));
+        client.disconnectFromHost();
+    }
+    QCOMPARE(sim.process.state(), QProcess::Running);
+    QVERIFY(sim.quit());
+}
+
+// A second run on the same folder never writes over the first run's receipts.
+void tst_SimProgram::receiptNumbersGoOnAfterTheFolderHighest()
+{
+    QTemporaryDir dir;
+    QFile earlier(dir.filePath(QStringLiteral("receipt-0041.png")));
+    QVERIFY(earlier.open(QIODevice::WriteOnly));
+    earlier.write("an earlier run's receipt");
+    earlier.close();
+    for (const char *expected : {"receipt-0042.png", "receipt-0043.png"}) {
+        SimProgram sim({QStringLiteral("--receipt-dir"), dir.path()});
+        SerialBackend port(sim.path);
+        QVERIFY2(port.open(Mode), qPrintable(port.errorText()));
+        QCOMPARE(port.write("Total\n\x1dV\x01\x05\x09"), 11);
+        QCOMPARE(readUntil(port, "\x09"), QByteArray("\x06\x09"));
+        port.close();
+        QVERIFY(sim.quit());
+        QVERIFY(!QImage(dir.filePath(QLatin1String(expected))).isNull());
+    }
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files).size(), 3);
+    QVERIFY(earlier.open(QIODevice::ReadOnly));
+    QCOMPARE(earlier.readAll(), QByteArray("an earlier run's receipt"));
+}
+
+void tst_SimProgram::aFileThatCannotBeWrittenIsReportedOnceWithItsCause_data()
+{
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("paper file on a full device")
+        << "--paper-file"
+        << "cannot write /dev/full: No space left on device";
+    // A folder where the receipt is to go.
+    QTest::newRow("receipt file in the place of a folder")
+        << "--receipt-dir"
+        << "cannot write %1/receipt-0001.png: Is a directory";
+}
+
+void tst_SimProgram::aFileThatCannotBeWrittenIsReportedOnceWithItsCause()
+{
+    QFETCH(QString, option);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    QString target = QStringLiteral("/dev/full");
+    if (option == QLatin1String("--receipt-dir")) {
+        target = dir.path();
+        QVERIFY(QDir(target).mkdir(QStringLiteral("receipt-0001.png")));
+        message = message.arg(target);
+    }
+    SimProgram sim({option, target});
+    SerialBackend port(sim.path);
+    QVERIFY2(port.open(Mode), qPrintable(port.errorText()));
+    // Printed before it is answered: the printer has taken the print data.
+    QCOMPARE(port.write("\x05\x01"), 2);
+    QCOMPARE(readUntil(port, "\x01"), QByteArray("\x06\x01"));
+    if (option == QLatin1String("--paper-file")) {
+        // Two runs of print data in one write: the failure is told once, and the program
+        // ends by itself.
+        port.write("Hello\n\x05\x01World\n");
+    } else {
+        // A receipt handed to a writer, then more printing: the failure is told once, when
+        // printing goes on or at the end.
+        port.write("Hello\n\x1dV\x01\x05\x01");
+        QCOMPARE(readUntil(port, "\x01"), QByteArray("\x06\x01"));
+        port.write("World\n\x1dV\x01");
+        sim.process.closeWriteChannel();
+    }
+    QVERIFY(sim.process.waitForFinished(DeadlineMs));
+    port.close();
+    QCOMPARE(sim.process.exitCode(), 1);
+    // The program's own messages, without what Qt may say on the side.
+    const QStringList errors = QString::fromLocal8Bit(sim.process.readAllStandardError())
+                                   .split(QLatin1Char('\n'))
+                                   .filter(QRegularExpression(QStringLiteral("^corvane-sim: ")));
+    QCOMPARE(errors, QStringList{QStringLiteral("corvane-sim: ") + message});
 }
 
 QTEST_GUILESS_MAIN(tst_SimProgram)

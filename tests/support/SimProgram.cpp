@@ -2,9 +2,13 @@
 
 #include <QDeadlineTimer>
 
-SimProgram::SimProgram(const QStringList &arguments)
+SimProgram::SimProgram(const QStringList &arguments, const QStringList &launcher)
 {
-    process.start(QStringLiteral(CORVANE_SIM_PATH), arguments);
+    if (launcher.isEmpty())
+        process.start(QStringLiteral(CORVANE_SIM_PATH), arguments);
+    else
+        process.start(launcher.first(),
+                      launcher.mid(1) + QStringList{QStringLiteral(CORVANE_SIM_PATH)} + arguments);
     const QDeadlineTimer deadline(DeadlineMs);
     while (!process.canReadLine() && !deadline.hasExpired() &&
            process.state() != QProcess::NotRunning)

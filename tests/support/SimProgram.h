@@ -10,7 +10,8 @@ struct SimProgram
 {
     static constexpr int DeadlineMs = 10000;
 
-    explicit SimProgram(const QStringList &arguments);
+    // With a launcher ("prlimit", "--nofile=32"), the program is run through it.
+    explicit SimProgram(const QStringList &arguments, const QStringList &launcher = {});
     ~SimProgram();
     // Closes its standard input, which ends it; true when it ended well.
     bool quit();
