@@ -157,8 +157,10 @@ void tst_Install::helpAndVersionNeedNoDisplay_data()
     for (const char *program : {"corvane-terminal", "corvane-cli", "corvane-sim"}) {
         const QString name = QString::fromLatin1(program);
         QTest::addRow("%s --version", program) << name << "--version" << name + " " + Version;
-        QTest::addRow("%s --help", program) << name << "--help" << "--version";
-        QTest::addRow("%s -h", program) << name << "-h" << "--help";
+        QTest::addRow("%s --help", program) << name << "--help"
+                                            << "--version";
+        QTest::addRow("%s -h", program) << name << "-h"
+                                        << "--help";
     }
 }
 
@@ -167,7 +169,8 @@ void tst_Install::helpAndVersionNeedNoDisplay()
     QFETCH(QString, program);
     QFETCH(QString, option);
     QFETCH(QString, expected);
-    const Run answer = run(installed("bin/" + program), {option}, m_elsewhere.path(), Display::None);
+    const Run answer =
+        run(installed("bin/" + program), {option}, m_elsewhere.path(), Display::None);
     QVERIFY2(answer.exitCode == 0, qPrintable(answer.err));
     QVERIFY2(answer.out.contains(expected), qPrintable(answer.out));
     // Nothing on standard error: no warning of a missing display either.

@@ -285,11 +285,13 @@ void tst_SerialBackend::namesThatOpenNothingLeaveNoLockFile_data()
     QTest::newRow("NUL inside") << "%u\\0junk" << nul;
     QTest::newRow("NUL first") << "\\0%u" << nul;
     QTest::newRow("a real device, then NUL") << "%p\\0junk" << nul;
-    QTest::newRow("slashes") << "%u/sub/dir" << "does not exist";
+    QTest::newRow("slashes") << "%u/sub/dir"
+                             << "does not exist";
     QTest::newRow("long name") << "%u" + QString(300, QLatin1Char('x')) << "";
-    QTest::newRow("odd characters") << QString::fromUtf8("%u\xef\xbf\xbd\x06\x1b\xc3\xbf")
-                                    << "does not exist";
-    QTest::newRow("regular file") << "%f" << "";
+    QTest::newRow("odd characters")
+        << QString::fromUtf8("%u\xef\xbf\xbd\x06\x1b\xc3\xbf") << "does not exist";
+    QTest::newRow("regular file") << "%f"
+                                  << "";
 }
 
 void tst_SerialBackend::namesThatOpenNothingLeaveNoLockFile()

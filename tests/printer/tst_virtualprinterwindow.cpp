@@ -8,8 +8,8 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -201,7 +201,8 @@ void tst_VirtualPrinterWindow::savesTheReceiptOnThePaper_data()
     QTest::newRow("just cut") << OldReceipt + TitleAndLine + "\x1dV1" << cutOff;
     QTest::newRow("cut, then a feed") << OldReceipt + TitleAndLine + "\x1dV1\n" << cutOff;
     QTest::newRow("cut, then feeds and an empty cut")
-        << OldReceipt + TitleAndLine + "\x1dV1\n\n\x1dV1\n" << cutOff;
+        << OldReceipt + TitleAndLine + "\x1dV1\n\n\x1dV1\n"
+        << cutOff;
     QTest::newRow("being printed")
         << OldReceipt + TitleAndLine << ReceiptPainter::Margin + 48 + 30 + ReceiptPainter::Margin;
     QTest::newRow("being printed after a cut")

@@ -251,8 +251,8 @@ void tst_ScriptRunner::aStoppedLoopsAnswerIsNotShownWithTheNextOne()
         t.line().readLimit = 1;
     bool stopped = false;
     t.pacer.onEvents = [&](int) {
-        const bool stopNow = duringRead ? t.line().pending.size() == 1
-                                        : t.line().pending.size() == 2;
+        const bool stopNow =
+            duringRead ? t.line().pending.size() == 1 : t.line().pending.size() == 2;
         if (t.line().writes.size() == 2 && stopNow && !stopped)
             stopped = t.session.stop();
     };

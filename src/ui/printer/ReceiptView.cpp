@@ -58,8 +58,7 @@ bool showsInk(const ReceiptLine &line)
         if (run.text.isEmpty())
             return false;
         return run.reverse || run.underline > 0 ||
-               std::any_of(run.text.begin(), run.text.end(),
-                           [](QChar c) { return !c.isSpace(); });
+               std::any_of(run.text.begin(), run.text.end(), [](QChar c) { return !c.isSpace(); });
     });
 }
 
