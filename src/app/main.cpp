@@ -45,10 +45,29 @@ std::optional<int> answerArguments(const QStringList &arguments)
     return std::nullopt;
 }
 
+// --help and --version are answered before the window system is reached, so that they work
+// without a display. The other arguments are judged after QApplication has taken its own
+// (-platform, -style and the like).
+std::optional<int> answerWithoutDisplay(int argc, char *argv[])
+{
+    const QCoreApplication core(argc, argv);
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    // An option unknown here may be one of QApplication's: judged once it has taken them.
+    if (!parser.parse(QCoreApplication::arguments()))
+        return std::nullopt;
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")) || parser.isSet(version))
+        return answerArguments(QCoreApplication::arguments());
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
+    if (const std::optional<int> status = answerWithoutDisplay(argc, argv))
+        return *status;
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Terminal"));
     QApplication::setApplicationName(QStringLiteral("Terminal"));

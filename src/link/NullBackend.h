@@ -6,8 +6,11 @@
 class NullBackend : public PortBackend
 {
 public:
-    explicit NullBackend(QString reason = {})
+    // byDesign: the name means "no port" ("None"), so its refusals are no fault; otherwise
+    // the name cannot be opened, for reason.
+    explicit NullBackend(QString reason = {}, bool byDesign = true)
         : m_reason(std::move(reason))
+        , m_byDesign(byDesign)
     {
     }
 
@@ -19,8 +22,9 @@ public:
     QByteArray read(int, int, int) override { return {}; }
     void setBreak(bool) override {}
     QString errorText() const override { return m_reason; }
-    bool opensNothing() const override { return true; }
+    bool opensNothing() const override { return m_byDesign; }
 
 private:
     QString m_reason;
+    bool m_byDesign = true;
 };

@@ -49,6 +49,14 @@ std::unique_ptr<PortBackend> SystemPorts::create(const QString &portName)
 
 std::unique_ptr<PortBackend> SystemPorts::deviceBackend(const QString &name) const
 {
+    // The system sees a name only up to a NUL: "ttyS0<NUL>x" would open ttyS0, and the serial
+    // line's lock file, made for the cut name, could not be removed by the whole one.
+    if (name.contains(QChar(0))) {
+        return std::make_unique<NullBackend>(
+            QStringLiteral("the name holds a NUL character (byte 0), which no device name can "
+                           "hold"),
+            false);
+    }
     if (PortKinds::kindOf(name, m_root) == PortKind::PrinterClass)
         return std::make_unique<RawDeviceBackend>(PortKinds::devicePath(name));
     return std::make_unique<SerialBackend>(name);

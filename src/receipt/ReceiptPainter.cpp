@@ -2,6 +2,8 @@
 
 #include "receipt/ReceiptRenderer.h"
 
+#include <QFileInfo>
+#include <QImageWriter>
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
@@ -9,11 +11,49 @@
 #include <QSaveFile>
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
 // Printer dots per inch: 8 dots to the millimetre.
 constexpr qreal DotsPerInch = 203.2;
+
+// The file a receipt is saved to. A regular file is written whole or not at all, so that a
+// reader waiting for it never sees half of it; a device or pipe (or a link to one) is written
+// in place, never replaced by a file of its name.
+class ReceiptFile
+{
+public:
+    explicit ReceiptFile(const QString &path)
+    {
+        const QFileInfo target(path);
+        if (target.exists() && !target.isFile() && !target.isDir())
+            m_file = std::make_unique<QFile>(path);
+        else
+            m_file = std::make_unique<QSaveFile>(path);
+    }
+
+    QIODevice *device() const { return m_file.get(); }
+    bool open() { return m_file->open(QIODevice::WriteOnly); }
+    // Ends the writing: false when any of it failed.
+    bool finish()
+    {
+        if (auto *save = qobject_cast<QSaveFile *>(m_file.get()))
+            return save->commit();
+        m_file->close();
+        return m_file->error() == QFileDevice::NoError;
+    }
+    // The file's own cause when it has one, else the writer's.
+    QString failure(const QString &writerCause = {}) const
+    {
+        if (m_file->error() != QFileDevice::NoError || writerCause.isEmpty())
+            return m_file->errorString();
+        return writerCause;
+    }
+
+private:
+    std::unique_ptr<QFileDevice> m_file;
+};
 
 } // namespace
 
@@ -188,15 +228,27 @@ QImage ReceiptPainter::image(const QList<ReceiptLine> &lines) const
     return image;
 }
 
-bool ReceiptPainter::savePng(const QList<ReceiptLine> &lines, const QString &path) const
+std::optional<QString> ReceiptPainter::savePng(const QList<ReceiptLine> &lines,
+                                               const QString &path) const
 {
-    // Written whole or not at all: a reader waiting for the file never sees half of it.
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && image(lines).save(&file, "PNG") && file.commit();
+    ReceiptFile file(path);
+    if (!file.open())
+        return file.failure();
+    QImageWriter writer(file.device(), "PNG");
+    if (!writer.write(image(lines)))
+        return file.failure(writer.errorString());
+    if (!file.finish())
+        return file.failure();
+    return std::nullopt;
 }
 
-bool ReceiptPainter::savePdf(const QList<ReceiptLine> &lines, const QString &path) const
+std::optional<QString> ReceiptPainter::savePdf(const QList<ReceiptLine> &lines,
+                                               const QString &path) const
 {
+    ReceiptFile file(path);
+    if (!file.open())
+        return file.failure();
+
     // A page of a PDF is at most 200 inches long: a longer receipt goes on to further pages.
     const int pageLimit = int(190 * DotsPerInch);
     QList<QList<ReceiptLine>> pages(1);
@@ -213,14 +265,14 @@ bool ReceiptPainter::savePdf(const QList<ReceiptLine> &lines, const QString &pat
         const qreal mm = 25.4 / DotsPerInch;
         return QPageSize(QSizeF(paperWidth() * mm, imageHeight(page) * mm), QPageSize::Millimeter);
     };
-    QPdfWriter writer(path);
+    QPdfWriter writer(file.device());
     writer.setResolution(int(DotsPerInch));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
     writer.setPageSize(pageSize(pages.constFirst()));
     writer.setTitle(QStringLiteral("Receipt"));
     QPainter painter;
     if (!painter.begin(&writer))
-        return false;
+        return file.failure(QStringLiteral("the PDF could not be started"));
     // The writer's resolution is a whole number of dots per inch; scale to exact dots.
     const qreal scale = writer.resolution() / DotsPerInch;
     for (qsizetype p = 0; p < pages.size(); ++p) {
@@ -237,5 +289,9 @@ bool ReceiptPainter::savePdf(const QList<ReceiptLine> &lines, const QString &pat
             top += line.height;
         }
     }
-    return painter.end();
+    if (!painter.end())
+        return file.failure(QStringLiteral("the PDF could not be finished"));
+    if (!file.finish())
+        return file.failure();
+    return std::nullopt;
 }

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QImage>
 
+#include <optional>
+
 class QPainter;
 
 // Draws receipt paper, one printer dot to a unit: onto the window, into a PNG image or a
@@ -27,8 +29,9 @@ public:
     void paint(QPainter &painter, const ReceiptLine &line, int top) const;
     // The whole of a receipt; a cut at its end shows as the torn edge.
     QImage image(const QList<ReceiptLine> &lines) const;
-    bool savePng(const QList<ReceiptLine> &lines, const QString &path) const;
-    bool savePdf(const QList<ReceiptLine> &lines, const QString &path) const;
+    // Write the receipt to path, whole or not at all; the cause when that fails.
+    std::optional<QString> savePng(const QList<ReceiptLine> &lines, const QString &path) const;
+    std::optional<QString> savePdf(const QList<ReceiptLine> &lines, const QString &path) const;
 
     static QColor paperColor() { return QColor(255, 255, 255); }
     // The height an image of these lines needs: a cut at the end keeps only its upper edge.

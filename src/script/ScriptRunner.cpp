@@ -77,6 +77,9 @@ void ScriptRunner::LoopButton_Click()
             break;
         t.responses().Getresp_Click();
     }
+    // A stopped pass leaves its answer unread (or read in part) in the device.
+    if (t.operationCancelled())
+        t.lease().dropUnreadAnswer();
     m_state->endLoop();
     t.changeControls([breakWas](TerminalControls &c) { c.breakEnabled = breakWas; });
 }

@@ -18,6 +18,12 @@ qint64 monotonicNs()
     }();
     return clock.nsecsElapsed();
 }
+
+bool inApplicationThread()
+{
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->thread() == QThread::currentThread();
+}
 } // namespace
 
 qint64 RealPacer::elapsedMs()
@@ -49,8 +55,11 @@ void RealPacer::sleep(int ms)
     const bool withEvents = ms >= EventfulSleepMs;
     // The window system sends its close request as input: it is let through with the
     // events the hold accepts, the rest of the input comes after the sleep.
+    // Input reaches windows only in the application's thread; a session in a thread of its
+    // own (each port of corvane-cli) has none to hold, and may not filter that thread's
+    // events.
     std::unique_ptr<InputHold> hold;
-    if (withEvents)
+    if (withEvents && inApplicationThread())
         hold = std::make_unique<InputHold>(reachableDuringSleep);
     QElapsedTimer clock;
     clock.start();

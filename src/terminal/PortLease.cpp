@@ -7,6 +7,11 @@
 #include "terminal/OperationState.h"
 #include "terminal/Operator.h"
 
+namespace {
+constexpr int DropChunkBytes = 64 * 1024;
+constexpr int DropChunks = 16;
+} // namespace
+
 PortLease::PortLease(POSPrinter &printer, IdleTimer &timer, Operator &op, OperationState &operation)
     : m_printer(printer)
     , m_timer(timer)
@@ -47,6 +52,30 @@ void PortLease::preparePort()
         reportPortFault();
     else if (m_printer.isOpen())
         m_reportedFault.clear(); // the device is back: its next loss is news again
+    if (m_dropInput && m_printer.isOpen()) {
+        m_dropInput = false;
+        dropPendingInput();
+    }
+}
+
+void PortLease::dropUnreadAnswer()
+{
+    if (m_held && m_printer.isOpen()) {
+        dropPendingInput();
+        return;
+    }
+    m_dropInput = true;
+}
+
+void PortLease::dropPendingInput()
+{
+    // Every reader sets its own waits before it reads.
+    m_printer.SetTimeouts(0, 0);
+    // A device that never stops sending is not read for ever.
+    for (int chunk = 0; chunk < DropChunks; ++chunk) {
+        if (m_printer.ReadData(DropChunkBytes).isEmpty())
+            break;
+    }
 }
 
 bool PortLease::reconnect()

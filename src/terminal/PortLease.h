@@ -56,6 +56,11 @@ public:
     void preparePort();
     // Outside macro mode, lets the idle timer close the port.
     void releasePort();
+    // What the device holds now or sends before the next operation is an answer nobody will
+    // read (the last pass of a stopped Loop): it is dropped when the next operation prepares
+    // the port, or at once from the port macro mode holds, so that it is never shown as part
+    // of a later answer.
+    void dropUnreadAnswer();
     // Lets the idle timer close the port, whatever the mode (the end of a Break).
     void markIdle() { m_idle = true; }
     // Opens the port again after it was lost or failed to open; true when it is open.
@@ -121,6 +126,8 @@ Q_SIGNALS:
 
 private:
     void show(const QString &text);
+    // Reads and throws away what the open port holds, without waiting for more.
+    void dropPendingInput();
 
     POSPrinter &m_printer;
     IdleTimer &m_timer;
@@ -132,6 +139,7 @@ private:
     bool m_idle = false;
     bool m_macroMode = false;
     bool m_held = false;
+    bool m_dropInput = false;
     QString m_reportedFault;
     QStringList m_reportedNotices;
 };

@@ -24,13 +24,23 @@ struct Run
     QString err;
 };
 
-Run run(const QString &program, const QStringList &arguments, const QString &folder = {})
+// Where a program runs: with the offscreen platform, or with no display at all (no platform
+// chosen, none to connect to).
+enum class Display { Offscreen, None };
+
+Run run(const QString &program, const QStringList &arguments, const QString &folder = {},
+        Display display = Display::Offscreen)
 {
     QProcess process;
     if (!folder.isEmpty())
         process.setWorkingDirectory(folder);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    if (display == Display::Offscreen) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    } else {
+        for (const char *name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+            environment.remove(QString::fromLatin1(name));
+    }
     process.setProcessEnvironment(environment);
     process.start(program, arguments);
     Run result;
@@ -60,6 +70,8 @@ private Q_SLOTS:
     void helpDocumentsStayOutOfBin();
     void installedProgramsPrintTheVersionFromAnotherFolder_data();
     void installedProgramsPrintTheVersionFromAnotherFolder();
+    void helpAndVersionNeedNoDisplay_data();
+    void helpAndVersionNeedNoDisplay();
     void helpDocumentIsFoundInTheInstalledDataFolder_data();
     void helpDocumentIsFoundInTheInstalledDataFolder();
     void desktopFilesPassTheirValidators_data();
@@ -135,6 +147,34 @@ void tst_Install::installedProgramsPrintTheVersionFromAnotherFolder()
         QSKIP("this corvane-cli does not know --version yet");
     QVERIFY2(version.exitCode == 0, qPrintable(version.err));
     QCOMPARE(version.out.trimmed(), program + QLatin1Char(' ') + Version);
+}
+
+void tst_Install::helpAndVersionNeedNoDisplay_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("expected");
+    for (const char *program : {"corvane-terminal", "corvane-cli", "corvane-sim"}) {
+        const QString name = QString::fromLatin1(program);
+        QTest::addRow("%s --version", program) << name << "--version" << name + " " + Version;
+        QTest::addRow("%s --help", program) << name << "--help"
+                                            << "--version";
+        QTest::addRow("%s -h", program) << name << "-h"
+                                        << "--help";
+    }
+}
+
+void tst_Install::helpAndVersionNeedNoDisplay()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, option);
+    QFETCH(QString, expected);
+    const Run answer =
+        run(installed("bin/" + program), {option}, m_elsewhere.path(), Display::None);
+    QVERIFY2(answer.exitCode == 0, qPrintable(answer.err));
+    QVERIFY2(answer.out.contains(expected), qPrintable(answer.out));
+    // Nothing on standard error: no warning of a missing display either.
+    QCOMPARE(answer.err, QString());
 }
 
 void tst_Install::helpDocumentIsFoundInTheInstalledDataFolder_data()

@@ -5,7 +5,9 @@
 #include "support/PtyMaster.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,6 +22,19 @@ qint64 fillLine(SerialBackend &port)
     for (qint64 n = port.write(block); n > 0; n = port.write(block))
         total += n;
     return total;
+}
+
+// The serial lines' lock files in the folders a lock may be made in.
+QStringList lockFiles()
+{
+    QStringList found;
+    for (const char *folder : {"/var/lock", "/run/lock", "/var/spool/locks", "/tmp"}) {
+        const QDir dir(QString::fromLatin1(folder));
+        for (const QString &name : dir.entryList({QStringLiteral("LCK..*")}, QDir::Files))
+            found.append(dir.filePath(name));
+    }
+    found.removeDuplicates();
+    return found;
 }
 
 } // namespace
@@ -43,6 +58,8 @@ private Q_SLOTS:
     void portNamesReachTheDevice();
     void portsThatCannotOpenRefuseEverything_data();
     void portsThatCannotOpenRefuseEverything();
+    void namesThatOpenNothingLeaveNoLockFile_data();
+    void namesThatOpenNothingLeaveNoLockFile();
     void stalledLineGivesPartialAcceptance_data();
     void stalledLineGivesPartialAcceptance();
     void hangUpClosesThePortOnce_data();
@@ -256,6 +273,61 @@ void tst_SerialBackend::portsThatCannotOpenRefuseEverything()
     QCOMPARE(printer.ReadData(1), QByteArray());
     printer.SetBreak(1, QStringLiteral(" "));
     QCOMPARE(printer.ClosePort(), qint16(1));
+}
+
+void tst_SerialBackend::namesThatOpenNothingLeaveNoLockFile_data()
+{
+    // %u is a name of this test run's own, %p the pseudo-terminal's short name ("pts/N"),
+    // %f a regular file, and \0 a NUL character (a ports file may hold any byte).
+    QTest::addColumn<QString>("form");
+    QTest::addColumn<QString>("reason");
+    const QString nul = QStringLiteral("holds a NUL character");
+    QTest::newRow("NUL inside") << "%u\\0junk" << nul;
+    QTest::newRow("NUL first") << "\\0%u" << nul;
+    QTest::newRow("a real device, then NUL") << "%p\\0junk" << nul;
+    QTest::newRow("slashes") << "%u/sub/dir"
+                             << "does not exist";
+    QTest::newRow("long name") << "%u" + QString(300, QLatin1Char('x')) << "";
+    QTest::newRow("odd characters")
+        << QString::fromUtf8("%u\xef\xbf\xbd\x06\x1b\xc3\xbf") << "does not exist";
+    QTest::newRow("regular file") << "%f"
+                                  << "";
+}
+
+void tst_SerialBackend::namesThatOpenNothingLeaveNoLockFile()
+{
+    QFETCH(QString, form);
+    QFETCH(QString, reason);
+    const QString own = QStringLiteral("cvtest%1_").arg(QCoreApplication::applicationPid());
+    QTemporaryDir dir;
+    const QString file = dir.filePath(own + QStringLiteral("file"));
+    QFile regular(file);
+    QVERIFY(regular.open(QIODevice::WriteOnly));
+    regular.close();
+    QString name = QString(form)
+                       .replace(QLatin1String("\\0"), QString(QChar(0)))
+                       .replace(QLatin1String("%u"), own)
+                       .replace(QLatin1String("%p"), m_pty->path().mid(5))
+                       .replace(QLatin1String("%f"), file);
+    const QStringList before = lockFiles();
+    {
+        SystemPorts ports;
+        POSPrinter printer(ports);
+        QCOMPARE(printer.OpenPort(name, defaultMode), qint16(0));
+        QVERIFY2(printer.lastOpenError().contains(reason), qPrintable(printer.lastOpenError()));
+        QVERIFY(printer.deviceUnavailable());
+        printer.ClosePort();
+    }
+    // Only this run's names and this test's device could have left one; other tests may
+    // make and remove their own meanwhile.
+    QStringList left;
+    for (const QString &lock : lockFiles()) {
+        if (!before.contains(lock) &&
+            (lock.contains(own) || lock.endsWith(m_pty->path().mid(5).replace('/', '_')) ||
+             lock.endsWith(QLatin1String("LCK.."))))
+            left.append(lock);
+    }
+    QCOMPARE(left, QStringList());
 }
 
 void tst_SerialBackend::stalledLineGivesPartialAcceptance_data()

@@ -1,5 +1,6 @@
 #include "link/SystemPorts.h"
 #include "printer/VirtualPrinter.h"
+#include "support/SystemErrors.h"
 #include "support/TestOperator.h"
 #include "ui/printer/ReceiptView.h"
 #include "ui/printer/VirtualPrinterWindow.h"
@@ -8,6 +9,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
@@ -15,6 +17,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -44,8 +49,14 @@ private Q_SLOTS:
     void checkBoxesSetThePrinterAndFollowIt_data();
     void checkBoxesSetThePrinterAndFollowIt();
     void showsItselfTheFirstTimeTheSimPortOpens();
-    void savesTheCurrentReceipt_data();
-    void savesTheCurrentReceipt();
+    void savesTheReceiptOnThePaper_data();
+    void savesTheReceiptOnThePaper();
+    void withNothingPrintedNothingIsSaved_data();
+    void withNothingPrintedNothingIsSaved();
+    void theFileNameGivesTheFormat_data();
+    void theFileNameGivesTheFormat();
+    void aFileThatCannotBeWrittenIsNamedWithItsCause_data();
+    void aFileThatCannotBeWrittenIsNamedWithItsCause();
     void assistiveTechnologyReadsThePaper();
     void aFloodOfWritesIsOneUpdateAndKeepsTheLineLimit();
     void opensBesideTheMainWindowWhereItFits_data();
@@ -140,69 +151,195 @@ void tst_VirtualPrinterWindow::showsItselfTheFirstTimeTheSimPortOpens()
     QVERIFY(paper->plainText().startsWith(QStringLiteral("Shown")));
 }
 
-void tst_VirtualPrinterWindow::savesTheCurrentReceipt_data()
+namespace {
+
+// The two receipts of the save tests: a cut-off title and line, 48 + 30 dots of paper.
+const QByteArray OldReceipt("Old receipt\n\n\n\n\x1dV\x01", 19);
+const QByteArray TitleAndLine("\x1b"
+                              "a\x01\x1b!\x38"
+                              "CORVANE\n\x1b!\x01"
+                              "Thank you\n");
+
+// Ink on an image: pixels darker than the paper.
+int darkPixels(const QImage &image)
 {
-    // The chosen filter gives the format, and its extension to a name typed without one.
+    int dark = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            dark += qGray(image.pixel(x, y)) < 128;
+    }
+    return dark;
+}
+
+struct SaveFixture
+{
+    SaveFixture()
+    {
+        window.setOperator(&op);
+        save = window.findChild<QPushButton *>(QStringLiteral("saveReceipt"));
+    }
+    const ReceiptPainter &painter() const
+    {
+        return window.findChild<ReceiptView *>(QStringLiteral("paper"))->receiptPainter();
+    }
+
+    VirtualPrinter printer;
+    VirtualPrinterWindow window{printer};
+    TestOperator op;
+    QPushButton *save = nullptr;
+};
+
+} // namespace
+
+void tst_VirtualPrinterWindow::savesTheReceiptOnThePaper_data()
+{
+    // What was printed, and the height of the receipt saved: the margin, its lines, and
+    // either the upper half of the cut that ends it or the bottom margin.
+    QTest::addColumn<QByteArray>("printed");
+    QTest::addColumn<int>("height");
+    const int cutOff = ReceiptPainter::Margin + 48 + 30 + ReceiptRenderer::CutHeight / 2;
+    QTest::newRow("just cut") << OldReceipt + TitleAndLine + "\x1dV1" << cutOff;
+    QTest::newRow("cut, then a feed") << OldReceipt + TitleAndLine + "\x1dV1\n" << cutOff;
+    QTest::newRow("cut, then feeds and an empty cut")
+        << OldReceipt + TitleAndLine + "\x1dV1\n\n\x1dV1\n"
+        << cutOff;
+    QTest::newRow("being printed")
+        << OldReceipt + TitleAndLine << ReceiptPainter::Margin + 48 + 30 + ReceiptPainter::Margin;
+    QTest::newRow("being printed after a cut")
+        << OldReceipt + "\n" + TitleAndLine
+        << ReceiptPainter::Margin + 30 + 48 + 30 + ReceiptPainter::Margin;
+}
+
+void tst_VirtualPrinterWindow::savesTheReceiptOnThePaper()
+{
+    QFETCH(QByteArray, printed);
+    QFETCH(int, height);
+    QTemporaryDir dir;
+    SaveFixture f;
+    f.printer.receive(printed);
+    const QString path = dir.filePath(QStringLiteral("receipt.png"));
+    f.op.files = {path};
+    f.save->click();
+    QCOMPARE(f.op.texts(), QStringList());
+    const QImage image(path, "PNG");
+    QCOMPARE(image.width(), f.painter().paperWidth());
+    QCOMPARE(image.height(), height);
+    // The title's and the line's characters are on it, not blank paper.
+    QVERIFY2(darkPixels(image) > 500, qPrintable(QString::number(darkPixels(image))));
+}
+
+void tst_VirtualPrinterWindow::withNothingPrintedNothingIsSaved_data()
+{
+    QTest::addColumn<QByteArray>("printed");
+    QTest::newRow("nothing") << QByteArray();
+    QTest::newRow("feeds and cuts") << QByteArray("\n\n\x1dV1\n\x1bJ\x40\x1dV1\n");
+}
+
+void tst_VirtualPrinterWindow::withNothingPrintedNothingIsSaved()
+{
+    QFETCH(QByteArray, printed);
+    QTemporaryDir dir;
+    SaveFixture f;
+    f.printer.receive(printed);
+    f.op.files = {dir.filePath(QStringLiteral("receipt.png"))};
+    f.save->click();
+    QCOMPARE(f.op.requests.size(), 0);
+    QCOMPARE(f.op.texts(), QStringList{"There is no receipt to save: nothing has been printed on "
+                                       "the paper yet."});
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+void tst_VirtualPrinterWindow::theFileNameGivesTheFormat_data()
+{
+    // A name ending in .png or .pdf keeps its name and gets that format, whatever the type
+    // box says; any other name gets the chosen type and its extension.
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("filter");
     QTest::addColumn<QString>("written");
-    QTest::newRow("PNG") << "receipt.png" << 0 << "receipt.png";
-    QTest::newRow("PDF") << "receipt.PDF" << 1 << "receipt.PDF";
-    QTest::newRow("PDF, no extension") << "receipt" << 1 << "receipt.pdf";
-    QTest::newRow("PNG, no extension") << "receipt" << 0 << "receipt.png";
+    QTest::addColumn<bool>("pdf");
+    QTest::newRow("png, PNG chosen") << "receipt.png" << 0 << "receipt.png" << false;
+    QTest::newRow("pdf, PDF chosen") << "receipt.pdf" << 1 << "receipt.pdf" << true;
+    QTest::newRow("pdf, PNG chosen") << "x.pdf" << 0 << "x.pdf" << true;
+    QTest::newRow("png, PDF chosen") << "x.png" << 1 << "x.png" << false;
+    QTest::newRow("PDF in capitals, PNG chosen") << "receipt.PDF" << 0 << "receipt.PDF" << true;
+    QTest::newRow("no extension, PDF chosen") << "receipt" << 1 << "receipt.pdf" << true;
+    QTest::newRow("no extension, PNG chosen") << "receipt" << 0 << "receipt.png" << false;
+    QTest::newRow("another extension") << "receipt.txt" << 1 << "receipt.txt.pdf" << true;
+    QTest::newRow("a dot at the end") << "receipt." << 0 << "receipt.png" << false;
 }
 
-void tst_VirtualPrinterWindow::savesTheCurrentReceipt()
+void tst_VirtualPrinterWindow::theFileNameGivesTheFormat()
 {
     QFETCH(QString, name);
     QFETCH(int, filter);
     QFETCH(QString, written);
+    QFETCH(bool, pdf);
     QTemporaryDir dir;
-    const QString path = dir.filePath(written);
-    VirtualPrinter printer;
-    VirtualPrinterWindow window(printer);
-    auto *save = window.findChild<QPushButton *>(QStringLiteral("saveReceipt"));
-    QVERIFY(save);
-    QVERIFY(!save->isEnabled());
-    TestOperator op;
-    window.setOperator(&op);
-    QVERIFY(save->isEnabled());
-
-    // The first receipt is cut off; the second, three lines long, is saved.
-    printer.receive(QByteArray("Old receipt\n\n\n\n\x1dV\x01", 19));
-    printer.receive("\x1b"
-                    "a\x01\x1b!\x38"
-                    "CORVANE\n\x1b!\x01"
-                    "Thank you\n");
-    printer.receive("\x1dV1");
-    op.files = {std::nullopt, dir.filePath(name)};
-    op.filter = filter;
-    save->click();
-    QCOMPARE(op.requests.size(), 1);
-    QVERIFY(op.requests.first().save);
-    QVERIFY(op.requests.first().filter.contains(QLatin1String("*.pdf")));
-    QVERIFY(!QFile::exists(path));
-    save->click();
-    QVERIFY(op.shown.isEmpty());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
+    SaveFixture f;
+    QVERIFY(f.save->isEnabled());
+    f.printer.receive(OldReceipt + TitleAndLine);
+    f.op.files = {dir.filePath(name)};
+    f.op.filter = filter;
+    f.save->click();
+    QCOMPARE(f.op.requests.size(), 1);
+    QVERIFY(f.op.requests.first().save);
+    QVERIFY(f.op.requests.first().filter.contains(QLatin1String("*.pdf")));
+    QCOMPARE(f.op.texts(), QStringList());
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{written});
-    if (filter == 0) {
-        const QImage image = QImage::fromData(file.readAll(), "PNG");
-        const ReceiptPainter &painter =
-            window.findChild<ReceiptView *>(QStringLiteral("paper"))->receiptPainter();
-        QCOMPARE(image.width(), painter.paperWidth());
-        // Margin, the 48-dot title, the 30-dot line, the upper half of the cut.
-        QCOMPARE(image.height(), ReceiptPainter::Margin + 48 + 30 + ReceiptRenderer::CutHeight / 2);
+    QFile file(dir.filePath(written));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray content = file.readAll();
+    if (pdf) {
+        QVERIFY(content.startsWith("%PDF"));
     } else {
-        QVERIFY(file.readAll().startsWith("%PDF"));
+        const QImage image = QImage::fromData(content, "PNG");
+        QCOMPARE(image.height(), ReceiptPainter::Margin + 48 + 30 + ReceiptPainter::Margin);
     }
+}
 
-    // A path that cannot be written is reported.
-    op.files = {dir.filePath(QStringLiteral("missing/receipt.png"))};
-    save->click();
-    QCOMPARE(op.shown.size(), 1);
-    QVERIFY(op.shown.first().text.startsWith(QLatin1String("Cannot save")));
+void tst_VirtualPrinterWindow::aFileThatCannotBeWrittenIsNamedWithItsCause_data()
+{
+    // A name in a missing folder, or a link to a device that is always full.
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("full");
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("missing folder, PNG") << "missing/receipt.png" << false << systemError(ENOENT);
+    QTest::newRow("missing folder, PDF") << "missing/receipt.pdf" << false << systemError(ENOENT);
+    QTest::newRow("a file for a folder") << "file/receipt.png" << false << systemError(ENOTDIR);
+    QTest::newRow("full device, PNG") << "full.png" << true << systemError(ENOSPC);
+    QTest::newRow("full device, PDF") << "full.pdf" << true << systemError(ENOSPC);
+}
+
+void tst_VirtualPrinterWindow::aFileThatCannotBeWrittenIsNamedWithItsCause()
+{
+    QFETCH(QString, name);
+    QFETCH(bool, full);
+    QFETCH(QString, cause);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    QFile file(dir.filePath(QStringLiteral("file")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    if (full) {
+        // A fault that replaced the link's target by a new file would, for root, replace the
+        // system's /dev/full.
+        if (::geteuid() == 0)
+            QSKIP("run as an unprivileged user: /dev/full is not risked as root");
+        if (!QFileInfo(QStringLiteral("/dev/full")).isWritable())
+            QSKIP("no writable /dev/full here");
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), path));
+    }
+    SaveFixture f;
+    f.printer.receive(TitleAndLine);
+    f.op.files = {path};
+    f.save->click();
+    QCOMPARE(f.op.shown.size(), 1);
+    QCOMPARE(f.op.shown.first().icon, Operator::Icon::Exclamation);
+    QCOMPARE(f.op.shown.first().text,
+             QStringLiteral("Cannot save the receipt to %1: %2").arg(path, cause));
+    // A device is written in place, never replaced.
+    if (full)
+        QVERIFY(QFileInfo(path).isSymLink() && !QFileInfo(QStringLiteral("/dev/full")).isFile());
 }
 
 void tst_VirtualPrinterWindow::assistiveTechnologyReadsThePaper()

@@ -26,6 +26,8 @@ private Q_SLOTS:
     void fileDialogKeepsItsLastName();
     void sendScriptIsIgnoredWhileSendDataWaits();
     void loopRunsUntilBreakAndFinishesThePass();
+    void aStoppedLoopsAnswerIsNotShownWithTheNextOne_data();
+    void aStoppedLoopsAnswerIsNotShownWithTheNextOne();
     void theEchoIsTheSameForEveryPacketSize();
 
 private:
@@ -226,6 +228,50 @@ void tst_ScriptRunner::loopRunsUntilBreakAndFinishesThePass()
     QVERIFY(!t.terminal.controls().breakEnabled);
     QCOMPARE(order, QStringList({"write A", "sleep 200", "read", "write A", "sleep 200",
                                  "sleep 1000", "read"}));
+}
+
+void tst_ScriptRunner::aStoppedLoopsAnswerIsNotShownWithTheNextOne_data()
+{
+    // Where Escape stops the Loop: between the pass's send and its read, or in the middle of
+    // its read (the answer comes a byte at a time).
+    QTest::addColumn<bool>("duringRead");
+    QTest::newRow("before the pass's read") << false;
+    QTest::newRow("during the pass's read") << true;
+}
+
+void tst_ScriptRunner::aStoppedLoopsAnswerIsNotShownWithTheNextOne()
+{
+    QFETCH(bool, duringRead);
+    TestTerminal t;
+    t.terminal.input().commandLine = QStringLiteral("A");
+    t.terminal.input().autoQuery = false;
+    // The printer answers every command with ACK BS.
+    t.line().onWrite = [&](const QByteArray &) { t.line().pending += "\x06\x08"; };
+    if (duringRead)
+        t.line().readLimit = 1;
+    bool stopped = false;
+    t.pacer.onEvents = [&](int) {
+        const bool stopNow =
+            duringRead ? t.line().pending.size() == 1 : t.line().pending.size() == 2;
+        if (t.line().writes.size() == 2 && stopNow && !stopped)
+            stopped = t.session.stop();
+    };
+    QVERIFY(t.session.LoopButton_Click());
+    QVERIFY(stopped);
+    QCOMPARE(t.line().writes.size(), 2);
+    QVERIFY(t.transcript.endsWith(QStringLiteral("** Stopped by the operator **\r\n")));
+    t.pacer.onEvents = nullptr;
+
+    // The next command's answer is its own, and so is the next Get Response's: nothing.
+    t.transcript.clear();
+    t.terminal.input().commandLine = QStringLiteral("B");
+    t.terminal.input().autoQuery = true;
+    QVERIFY(t.session.SendCommand_Click());
+    QCOMPARE(t.line().received, QByteArray("AAB"));
+    QCOMPARE(t.transcript, QStringLiteral("\r\nB\r\n[ACK][BS]\r\n**Cover is Closed**\r\n"));
+    t.transcript.clear();
+    QVERIFY(t.session.Getresp_Click());
+    QCOMPARE(t.transcript, QStringLiteral("\r\n** No Responce**\r\n"));
 }
 
 // The echo reaches the transcript a packet at a time; however the bytes are cut into packets,

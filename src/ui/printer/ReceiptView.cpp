@@ -42,6 +42,26 @@ private:
     ReceiptView *m_view;
 };
 
+// True when a line puts something on the paper: a picture, or characters that are not all
+// plain blanks. A feed, a blank line and a cut do not.
+bool showsInk(const ReceiptLine &line)
+{
+    switch (line.kind) {
+    case ReceiptLine::Kind::Image:
+        return line.image.width > 0 && line.image.height > 0;
+    case ReceiptLine::Kind::Cut:
+        return false;
+    case ReceiptLine::Kind::Text:
+        break;
+    }
+    return std::any_of(line.runs.begin(), line.runs.end(), [](const TextRun &run) {
+        if (run.text.isEmpty())
+            return false;
+        return run.reverse || run.underline > 0 ||
+               std::any_of(run.text.begin(), run.text.end(), [](QChar c) { return !c.isSpace(); });
+    });
+}
+
 QAccessibleInterface *receiptAccessible(const QString &key, QObject *object)
 {
     if (key == QLatin1String("ReceiptView") && object->isWidgetType())
@@ -193,17 +213,24 @@ QString ReceiptView::plainText() const
     return text;
 }
 
-QList<ReceiptLine> ReceiptView::currentReceipt() const
+QList<ReceiptLine> ReceiptView::receiptToSave() const
 {
     catchUp();
-    auto start = m_lines.end();
-    // A cut at the very end belongs to the receipt it ends.
-    if (start != m_lines.begin() && std::prev(start)->line.kind == ReceiptLine::Kind::Cut)
-        --start;
-    while (start != m_lines.begin() && std::prev(start)->line.kind != ReceiptLine::Kind::Cut)
-        --start;
-    QList<ReceiptLine> lines;
-    for (auto it = start; it != m_lines.end(); ++it)
-        lines.append(it->line);
-    return lines;
+    auto end = m_lines.end();
+    while (end != m_lines.begin()) {
+        // [start, end) is one receipt; a cut ending it belongs to it.
+        auto start = end;
+        if (std::prev(start)->line.kind == ReceiptLine::Kind::Cut)
+            --start;
+        while (start != m_lines.begin() && std::prev(start)->line.kind != ReceiptLine::Kind::Cut)
+            --start;
+        if (std::any_of(start, end, [](const Shown &s) { return showsInk(s.line); })) {
+            QList<ReceiptLine> lines;
+            for (auto it = start; it != end; ++it)
+                lines.append(it->line);
+            return lines;
+        }
+        end = start;
+    }
+    return {};
 }

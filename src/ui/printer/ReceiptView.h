@@ -25,8 +25,10 @@ public:
     // The text printed, a line each (pictures and cuts left out).
     QString plainText() const;
     int lineCount() const;
-    // The receipt being printed, or the one just cut off when nothing has followed the cut.
-    QList<ReceiptLine> currentReceipt() const;
+    // The receipt Save Receipt saves: the one being printed once something shows on it,
+    // otherwise the last one cut off that shows something (its cut included). Empty while
+    // nothing shows on the paper: a feed after a cut is not a receipt.
+    QList<ReceiptLine> receiptToSave() const;
     const ReceiptPainter &receiptPainter() const { return m_painter; }
     // Shortest time between two updates; 0 updates at the next event pass.
     void setFrameInterval(int ms) { m_frameMs = ms; }

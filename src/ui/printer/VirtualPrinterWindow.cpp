@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -30,6 +31,30 @@ QCheckBox *stateBox(const QString &text, const char *name, bool checked, QWidget
     box->setObjectName(QLatin1String(name));
     box->setChecked(checked);
     return box;
+}
+
+struct ReceiptFile
+{
+    QString path;
+    bool pdf = false;
+};
+
+// The file a receipt is saved to and its format. A name ending in .png or .pdf (in any
+// letter case) is saved in that format, whatever the type box says, so that the content
+// always matches the name; any other name gets the chosen type's extension added.
+ReceiptFile receiptFile(const QString &chosen, bool pdfChosen)
+{
+    const QString suffix = QFileInfo(chosen).suffix();
+    if (suffix.compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0)
+        return {chosen, true};
+    if (suffix.compare(QLatin1String("png"), Qt::CaseInsensitive) == 0)
+        return {chosen, false};
+    QString path = chosen;
+    // "receipt." gets one dot, not two.
+    if (path.endsWith(QLatin1Char('.')))
+        path.chop(1);
+    path += pdfChosen ? QStringLiteral(".pdf") : QStringLiteral(".png");
+    return {path, pdfChosen};
 }
 
 } // namespace
@@ -104,6 +129,13 @@ void VirtualPrinterWindow::saveReceipt()
 {
     if (!m_operator)
         return;
+    const QList<ReceiptLine> receipt = m_paper->receiptToSave();
+    if (receipt.isEmpty()) {
+        m_operator->message(QStringLiteral("There is no receipt to save: nothing has been printed "
+                                           "on the paper yet."),
+                            Operator::Buttons::Ok, Operator::Icon::Exclamation, windowTitle());
+        return;
+    }
     Operator::FileRequest request;
     request.title = QStringLiteral("Save Receipt");
     request.filter = QStringLiteral("PNG Image (*.png)|*.png|PDF Document (*.pdf)|*.pdf");
@@ -113,17 +145,14 @@ void VirtualPrinterWindow::saveReceipt()
     const std::optional<QString> chosen = m_operator->openFile(request);
     if (!chosen)
         return;
-    // The chosen filter gives the format, and its extension to a name that has none.
-    const bool pdf = m_operator->chosenFilter() == 1;
-    QString path = *chosen;
-    if (QFileInfo(path).suffix().isEmpty())
-        path += pdf ? QStringLiteral(".pdf") : QStringLiteral(".png");
-    const QList<ReceiptLine> receipt = m_paper->currentReceipt();
+    const ReceiptFile file = receiptFile(*chosen, m_operator->chosenFilter() == 1);
     const ReceiptPainter &painter = m_paper->receiptPainter();
-    const bool saved = pdf ? painter.savePdf(receipt, path) : painter.savePng(receipt, path);
-    if (!saved) {
-        m_operator->message(QStringLiteral("Cannot save %1").arg(path), Operator::Buttons::Ok,
-                            Operator::Icon::Exclamation, windowTitle());
+    const std::optional<QString> failure =
+        file.pdf ? painter.savePdf(receipt, file.path) : painter.savePng(receipt, file.path);
+    if (failure) {
+        m_operator->message(QStringLiteral("Cannot save the receipt to %1: %2")
+                                .arg(QDir::toNativeSeparators(file.path), *failure),
+                            Operator::Buttons::Ok, Operator::Icon::Exclamation, windowTitle());
     }
 }
 

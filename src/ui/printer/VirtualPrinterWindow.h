@@ -12,9 +12,9 @@ class SystemPorts;
 class VirtualPrinter;
 
 // The "Virtual Printer" window: the receipt the built-in virtual printer prints, drawn as
-// it prints with the newest line at the bottom, a button that saves the current receipt as
-// PNG or PDF, and check boxes that open its cover and drawers and run its paper low or out,
-// so that an operator can watch a demonstration print and provoke every status message.
+// it prints with the newest line at the bottom, a button that saves the receipt on the paper
+// as PNG or PDF, and check boxes that open its cover and drawers and run its paper low or
+// out, so that an operator can watch a demonstration print and provoke every status message.
 class VirtualPrinterWindow : public QWidget
 {
     Q_OBJECT
