@@ -33,16 +33,25 @@ public:
     // A file name for each port's transcript, made of the port's name, each one different.
     static QStringList transcriptNames(const QStringList &ports);
 
-    // The result word and the detail of one port's summary line.
+    // The fields of one port's summary line after the port's name: how the job ended ("ok":
+    // every action ran to its end), the printer's state as its answers told it, and the
+    // first failure's cause.
     struct Result
     {
         QString word;
-        QString detail;
+        QString state;
+        QString cause;
         bool ok = false;
     };
     static Result resultOf(const CliOutcome &outcome);
+    // The state in short words: each different status answer ("cover open, paper present"),
+    // then "no answer" when the last read found none.
+    static QString stateOf(const CliOutcome &outcome);
+    // One port's summary line, without its line break: the port, then the result's fields
+    // separated by tabs; the state's field stays (empty) when only the cause is there.
+    static QString summaryLine(const QString &port, const Result &result);
 
-    // 0 when every port is ok; else the most serious status a port gave.
+    // 0 when every port is ok, as on one port; else the most serious status a port gave.
     static int statusOf(const QList<CliOutcome> &outcomes);
 
 private:
@@ -51,6 +60,10 @@ private:
     // Runs the job on one port, its transcript into the file of that name in the transcript
     // folder (none when empty); a file that cannot be made fails that port alone.
     CliOutcome runPort(const QString &port, const QString &transcriptName) const;
+    // Writes the summary; false (told on standard error, unless the reader of a pipe went
+    // away) when it could not be written.
+    static bool writeSummary(std::FILE *out, const QStringList &ports,
+                             const QList<CliOutcome> &outcomes);
 
     CliOptions m_options;
 };
