@@ -46,10 +46,14 @@ QString CliOperator::toolText(const QString &text, Buttons buttons, const QStrin
         return QStringLiteral("Unable to output data. The rest of the %1 was not sent.")
             .arg(sending);
     // A log write that failed: the tool gives it up, as Cancel would.
-    if (buttons == Buttons::RetryCancel)
+    if (buttons == Buttons::RetryCancel) {
+        QString cause = text.trimmed();
+        if (cause.endsWith(QLatin1Char('.')))
+            cause.chop(1);
         return QStringLiteral("Cannot write the log file %1. The log was closed; the job goes "
                               "on without it.")
-            .arg(firstWords(text).chopped(1));
+            .arg(cause);
+    }
     const QString words = firstWords(text);
     const auto startsWith = [&words](const char *start) {
         return words.startsWith(QLatin1String(start));

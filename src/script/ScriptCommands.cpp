@@ -13,7 +13,6 @@
 #include "terminal/ResponseReader.h"
 #include "terminal/Terminal.h"
 
-
 namespace {
 
 QString quoted(QByteArrayView text)

@@ -117,8 +117,10 @@ void tst_Cli::aPortThatCannotOpenIsReportedAndFails()
     const QList<QByteArray> lines = run.err.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(0).contains("\"None\""), lines.at(0).constData());
-    QVERIFY2(lines.at(0).endsWith("no port chosen (give one with --port)"), lines.at(0).constData());
-    QCOMPARE(lines.at(1), QByteArray("Unable to output data. The rest of the command was not sent."));
+    QVERIFY2(lines.at(0).endsWith("no port chosen (give one with --port)"),
+             lines.at(0).constData());
+    QCOMPARE(lines.at(1),
+             QByteArray("Unable to output data. The rest of the command was not sent."));
     QCOMPARE(lines.at(2), QByteArray());
 }
 

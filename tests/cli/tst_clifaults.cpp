@@ -198,7 +198,8 @@ void tst_CliFaults::aPortThatCannotOpenExitsWithThree()
     QVERIFY2(lines.at(0).startsWith("corvane-cli: cannot open port \"/dev/ttyCorvaneMissing0\": "
                                     "the device /dev/ttyCorvaneMissing0 does not exist"),
              run.err.constData());
-    QVERIFY2(run.err.contains("Unable to output data. The rest of the command was not sent."), run.err.constData());
+    QVERIFY2(run.err.contains("Unable to output data. The rest of the command was not sent."),
+             run.err.constData());
 }
 
 void tst_CliFaults::aSlowPrintersAnswerIsWaitedFor()

@@ -151,8 +151,10 @@ void tst_ScriptRunner::aFileThatFailsWhileReadStopsTheRun()
     QFETCH(QString, file);
     QFETCH(QByteArray, received);
     QFETCH(QString, message);
-    for (const char *name : {"FAIL.DMO", "FAIL.PRN"})
-        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), m_dir->filePath(QLatin1String(name))));
+    for (const char *name : {"FAIL.DMO", "FAIL.PRN"}) {
+        const QString link = m_dir->filePath(QLatin1String(name));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), link));
+    }
     write(QStringLiteral("DO.DMO"), "ab{DO:FAIL.DMO}cd\r\nef\r\n");
     write(QStringLiteral("GRAPHIC.DMO"), "ab{GRAPHIC:FAIL.PRN}cd\r\nef\r\n");
     TestTerminal t;
