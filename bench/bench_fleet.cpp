@@ -120,7 +120,7 @@ int main(int argc, char *argv[])
         const QList<QByteArray> lines = contents(summary).split('\n');
         int ok = 0;
         for (const QByteArray &line : lines)
-            ok += line.endsWith("\tok\t**Cover is Closed**") ? 1 : 0;
+            ok += line.endsWith("\tok\tcover closed") ? 1 : 0;
         // Each printer's paper holds the file once for every run so far, once its simulator
         // has printed what corvane-cli sent: the job ends when the last byte is written.
         int printed = 0;

@@ -37,7 +37,7 @@ int okLines(const QString &summaryPath)
     int ok = 0;
     int shown = 0;
     for (const QByteArray &line : file.readAll().split('\n')) {
-        const bool right = line.endsWith("\tok\t**Cover is Closed**");
+        const bool right = line.endsWith("\tok\tcover closed");
         ok += right ? 1 : 0;
         // The first few ports that failed, with their cause.
         if (!right && !line.isEmpty() && shown++ < 3)

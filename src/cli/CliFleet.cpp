@@ -113,22 +113,49 @@ QStringList CliFleet::transcriptNames(const QStringList &ports)
 
 CliFleet::Result CliFleet::resultOf(const CliOutcome &outcome)
 {
+    const QString state = stateOf(outcome);
     const QString cause = withoutLineBreaks(outcome.cause);
     switch (outcome.status) {
     case CliSession::Success:
-        if (outcome.reads > 0 && outcome.unanswered == outcome.reads)
-            return {QStringLiteral("no answer"), QStringLiteral("the printer answered no read"),
-                    false};
-        return {QStringLiteral("ok"), outcome.lastStatus, true};
+        return {QStringLiteral("ok"), state, QString(), true};
     case CliSession::PortFailed:
-        return {QStringLiteral("port failed"), cause, false};
+        return {QStringLiteral("port failed"), state, cause, false};
     case CliSession::TimedOut:
-        return {QStringLiteral("timed out"), cause, false};
+        return {QStringLiteral("timed out"), state, cause, false};
     default:
         if (outcome.status >= 128)
-            return {QStringLiteral("stopped"), cause, false};
-        return {QStringLiteral("failed"), cause, false};
+            return {QStringLiteral("stopped"), state, cause, false};
+        return {QStringLiteral("failed"), state, cause, false};
     }
+}
+
+QString CliFleet::stateOf(const CliOutcome &outcome)
+{
+    QStringList words;
+    for (const QString &status : outcome.statuses) {
+        // "**Receipt Paper is Present**" says "paper present".
+        QStringList kept;
+        for (const QString &word : QString(status).remove(QLatin1Char('*')).split(u' ')) {
+            const QString lower = word.toLower();
+            if (!lower.isEmpty() && lower != QLatin1String("is") &&
+                lower != QLatin1String("receipt") && lower != QLatin1String("cash"))
+                kept.append(lower);
+        }
+        const QString said = kept.join(QLatin1Char(' '));
+        if (!words.contains(said))
+            words.append(said);
+    }
+    if (outcome.lastUnanswered)
+        words.append(QStringLiteral("no answer"));
+    return words.join(QStringLiteral(", "));
+}
+
+QString CliFleet::summaryLine(const QString &port, const Result &result)
+{
+    QStringList fields{port, result.word, result.state, result.cause};
+    while (fields.size() > 2 && fields.last().isEmpty())
+        fields.removeLast();
+    return fields.join(QLatin1Char('\t'));
 }
 
 int CliFleet::statusOf(const QList<CliOutcome> &outcomes)
@@ -144,12 +171,8 @@ int CliFleet::statusOf(const QList<CliOutcome> &outcomes)
         return s == CliSession::Success ? 0 : 1;
     };
     for (const CliOutcome &outcome : outcomes) {
-        const int s = resultOf(outcome).ok
-                          ? int(CliSession::Success)
-                          : (outcome.status == CliSession::Success ? int(CliSession::Failed)
-                                                                   : outcome.status);
-        if (rank(s) > rank(status))
-            status = s;
+        if (rank(outcome.status) > rank(status))
+            status = outcome.status;
     }
     return status;
 }
@@ -176,15 +199,19 @@ CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName)
             return failed;
         }
     }
-    m_progress->transcriptOpened(transcript);
+    if (transcript)
+        m_progress->transcriptOpened(transcript);
     CliOptions options = m_options;
     options.settings.IOPort = port;
     options.ports = QStringList{port};
     options.portsFile.clear();
     options.transcriptDir.clear();
+    const QString prefix = QStringLiteral("[%1] ").arg(port);
+    const QString transcriptPath = m_options.transcriptDir + QLatin1Char('/') + transcriptName;
     CliOutcome outcome;
     {
-        CliSession session(options, transcript, QStringLiteral("[%1] ").arg(port));
+        CliSession session(options, transcript, prefix);
+        session.setTranscriptName(QStringLiteral("transcript file \"%1\"").arg(transcriptPath));
         session.rememberNetworkPorts(false);
         // --max-time bounds the whole job: a port that waited its turn has only what is left.
         if (m_options.maxTimeMs > 0)
@@ -192,9 +219,17 @@ CliOutcome CliFleet::runPort(const QString &port, const QString &transcriptName)
         session.run();
         outcome = session.outcome();
     }
-    if (transcript) {
+    if (transcript)
         m_progress->transcriptClosed(transcript);
-        std::fclose(transcript);
+    // A file system that defers its writes may report a failure only on close.
+    if (transcript && std::fclose(transcript) != 0 && outcome.status == CliSession::Success) {
+        outcome.status = CliSession::Failed;
+        outcome.cause = QStringLiteral("cannot write transcript file \"%1\": %2")
+                            .arg(transcriptPath, QString::fromLocal8Bit(std::strerror(errno)));
+        const QByteArray line =
+            (prefix + QStringLiteral("corvane-cli: ") + outcome.cause + QLatin1Char('\n'))
+                .toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     }
     return outcome;
 }
@@ -221,19 +256,27 @@ CliOutcome CliFleet::runPortInTurn(const QString &port, const QString &transcrip
     }
 }
 
-void CliFleet::writeSummary(std::FILE *out, const QStringList &ports,
+bool CliFleet::writeSummary(std::FILE *out, const QStringList &ports,
                             const QList<CliOutcome> &outcomes)
 {
     for (qsizetype i = 0; i < ports.size(); ++i) {
-        const Result result = resultOf(outcomes.at(i));
-        QString line = ports.at(i) + QLatin1Char('\t') + result.word;
-        if (!result.detail.isEmpty())
-            line += QLatin1Char('\t') + result.detail;
         // The port's name as it was given, bytes that are not UTF-8 included.
-        const QByteArray bytes = FileNames::toNative(line + QLatin1Char('\n'));
-        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out);
+        const QByteArray bytes =
+            FileNames::toNative(summaryLine(ports.at(i), resultOf(outcomes.at(i))) + u'\n');
+        if (std::fwrite(bytes.constData(), 1, size_t(bytes.size()), out) != size_t(bytes.size()))
+            break;
     }
-    std::fflush(out);
+    if (std::fflush(out) == 0 && !std::ferror(out))
+        return true;
+    // A reader that stopped early (| head) asked for no more: nothing to tell it.
+    if (errno != EPIPE) {
+        const QByteArray line = (QStringLiteral("corvane-cli: cannot write the summary to "
+                                                "standard output: ") +
+                                 QString::fromLocal8Bit(std::strerror(errno)) + u'\n')
+                                    .toLocal8Bit();
+        std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    }
+    return false;
 }
 
 int CliFleet::run(std::FILE *summaryOut)
@@ -291,7 +334,8 @@ int CliFleet::run(std::FILE *summaryOut)
         thread->wait();
 
     const QList<CliOutcome> outcomes = m_progress->outcomes();
-    if (m_progress->claimSummary())
-        writeSummary(summaryOut, list.ports, outcomes);
-    return statusOf(outcomes);
+    const int status = statusOf(outcomes);
+    if (m_progress->claimSummary() && !writeSummary(summaryOut, list.ports, outcomes))
+        return status == CliSession::Success ? int(CliSession::Failed) : status;
+    return status;
 }

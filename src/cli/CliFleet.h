@@ -29,8 +29,9 @@ public:
     // stopped and not end in time.
     std::shared_ptr<FleetProgress> progress() const { return m_progress; }
 
-    // One line per port, in the order given: the port, the result and the detail.
-    static void writeSummary(std::FILE *out, const QStringList &ports,
+    // One line per port, in the order given; false (told on standard error, unless the
+    // reader of a pipe went away) when it could not be written.
+    static bool writeSummary(std::FILE *out, const QStringList &ports,
                              const QList<CliOutcome> &outcomes);
 
     // The ports of the job: every --port, then every line of the ports file that is neither
@@ -45,16 +46,25 @@ public:
     // A file name for each port's transcript, made of the port's name, each one different.
     static QStringList transcriptNames(const QStringList &ports);
 
-    // The result word and the detail of one port's summary line.
+    // The fields of one port's summary line after the port's name: how the job ended ("ok":
+    // every action ran to its end), the printer's state as its answers told it, and the
+    // first failure's cause.
     struct Result
     {
         QString word;
-        QString detail;
+        QString state;
+        QString cause;
         bool ok = false;
     };
     static Result resultOf(const CliOutcome &outcome);
+    // The state in short words: each different status answer ("cover open, paper present"),
+    // then "no answer" when the last read found none.
+    static QString stateOf(const CliOutcome &outcome);
+    // One port's summary line, without its line break: the port, then the result's fields
+    // separated by tabs; the state's field stays (empty) when only the cause is there.
+    static QString summaryLine(const QString &port, const Result &result);
 
-    // 0 when every port is ok; else the most serious status a port gave.
+    // 0 when every port is ok, as on one port; else the most serious status a port gave.
     static int statusOf(const QList<CliOutcome> &outcomes);
 
 private:

@@ -4,6 +4,9 @@
 
 namespace {
 
+const QLatin1String OutputFailed("Unable to output data. Press OK to continue.");
+const QLatin1String PressOk("Press OK to continue");
+
 Operator::Answer answerByRule(const QString &text, Operator::Buttons buttons)
 {
     using Buttons = Operator::Buttons;
@@ -12,7 +15,7 @@ Operator::Answer answerByRule(const QString &text, Operator::Buttons buttons)
     case Buttons::Ok:
         return Answer::Ok;
     case Buttons::OkCancel:
-        if (text == QLatin1String("Unable to output data. Press OK to continue."))
+        if (text == OutputFailed)
             return Answer::Cancel;
         return Answer::Ok;
     case Buttons::RetryCancel:
@@ -23,14 +26,63 @@ Operator::Answer answerByRule(const QString &text, Operator::Buttons buttons)
     return Answer::Cancel;
 }
 
+// The core's words up to "Press OK to continue", ending in a full stop.
+QString firstWords(const QString &text)
+{
+    QString words = text;
+    if (words.endsWith(PressOk) || words.endsWith(PressOk + QLatin1Char('.')))
+        words.truncate(words.lastIndexOf(PressOk));
+    words = words.trimmed();
+    if (!words.isEmpty() && !words.endsWith(QLatin1Char('.')))
+        words += QLatin1Char('.');
+    return words;
+}
+
 } // namespace
+
+QString CliOperator::toolText(const QString &text, Buttons buttons, const QString &sending)
+{
+    if (text == OutputFailed)
+        return QStringLiteral("Unable to output data. The rest of the %1 was not sent.")
+            .arg(sending);
+    // A log write that failed: the tool gives it up, as Cancel would.
+    if (buttons == Buttons::RetryCancel) {
+        QString cause = text.trimmed();
+        if (cause.endsWith(QLatin1Char('.')))
+            cause.chop(1);
+        return QStringLiteral("Cannot write the log file %1. The log was closed; the job goes "
+                              "on without it.")
+            .arg(cause);
+    }
+    const QString words = firstWords(text);
+    const auto startsWith = [&words](const char *start) {
+        return words.startsWith(QLatin1String(start));
+    };
+    if (startsWith("Value is greater than 255"))
+        return words + QStringLiteral(" A 0 byte was sent in its place.");
+    if (startsWith("Recursive DO") || startsWith("DO nesting deeper than"))
+        return words + QStringLiteral(" The DO command was skipped.");
+    if (startsWith("Script Stopped"))
+        return words + QStringLiteral(" The script goes on at once.");
+    if (startsWith("Cannot read graphic file") && !words.contains(QLatin1String(" to its end: ")))
+        return words + QStringLiteral(" The GRAPHIC command was skipped.");
+    if (startsWith("You must select a Script File"))
+        return QStringLiteral("No script file: give one with --script FILE.");
+    if (text.endsWith(QLatin1String("no port chosen")))
+        return text + QStringLiteral(" (give one with --port)");
+    QString told = text.contains(PressOk) ? words : text;
+    told.replace(QLatin1String("choose one in Port > Settings"),
+                 QLatin1String("give one with --port"));
+    return told;
+}
 
 Operator::Answer CliOperator::message(const QString &text, Buttons buttons, Icon, const QString &)
 {
-    writeLine(text);
+    const QString told = toolText(text, buttons, sending);
+    writeLine(told);
     const Answer answer = answerByRule(text, buttons);
     if (answered)
-        answered(text, answer);
+        answered(told, answer);
     return answer;
 }
 

@@ -376,18 +376,20 @@ QString cliUsage()
     list(QStringLiteral("Actions, run in the order given:"), true);
     text += QStringLiteral(
         "\n"
-        "Exit status: 0 when every action ran to its end, 1 when an output was cancelled or\n"
-        "a named file could not be used, 2 for a usage error, 3 when the port could not be\n"
-        "opened or was lost (an answer it cut off is told on standard error), 4 when\n"
-        "--max-time ran out, 128 plus the signal's number after SIGINT or SIGTERM.\n"
+        "Exit status, the same for one port and for many: 0 when every action ran to its\n"
+        "end (whether or not the printer answered), 1 when an output was given up, a named\n"
+        "file could not be read to its end, or the transcript or log could not be written\n"
+        "(a reader of standard output that went away ends the job quietly), 2 for a usage\n"
+        "error, 3 when the port could not be opened or was lost, 4 when --max-time ran out,\n"
+        "128 plus the signal's number after SIGINT or SIGTERM; with several ports, the first\n"
+        "of 128 plus a signal, 3, 4, 1 that some port gave.\n"
         "\n"
         "With more than one port, --ports-file or --transcript-dir, the actions run on every\n"
         "port at once (at most --jobs of them), each port's transcript goes to DIR/PORT.txt\n"
-        "(or nowhere without --transcript-dir), and standard output gets one line per port:\n"
-        "the port, its result (ok, no answer, port failed, failed, timed out, stopped) and\n"
-        "the first failure's cause or, for ok, the last status answer. The exit status is 0\n"
-        "only when every port is ok; otherwise it is the first of 128 plus a signal, 3, 4, 1\n"
-        "that some port gave.\n");
+        "(or nowhere without --transcript-dir), and standard output gets one line per port,\n"
+        "tab-separated: the port, its result (ok, port failed, failed, timed out, stopped),\n"
+        "the printer's state (each status answer of the job in short words, then \"no\n"
+        "answer\" when the last read found none) and the first failure's cause.\n");
     return text;
 }
 

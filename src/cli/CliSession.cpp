@@ -1,5 +1,6 @@
 #include "cli/CliSession.h"
 
+#include "script/ScriptRun.h"
 #include "script/ScriptRunner.h"
 #include "script/ScriptState.h"
 #include "session/Session.h"
@@ -9,6 +10,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <limits>
 
 std::atomic<int> CliSession::pendingSignal = 0;
@@ -23,18 +26,17 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
     , m_out(transcriptOut)
     , m_ports(m_systemPorts,
               [this](const QString &line) {
-                  noteFailure(line.mid(ProgramPrefix.size()));
-                  m_operator.writeLine(line);
+                  const QString told =
+                      CliOperator::toolText(line, Operator::Buttons::Ok, m_operator.sending);
+                  noteFailure(told.mid(ProgramPrefix.size()));
+                  m_operator.writeLine(told);
               })
     , m_core(m_ports, m_operator, m_pacer, m_timer)
     , m_terminal(m_core.terminal)
     , m_session(m_core.session)
 {
     m_operator.linePrefix = linePrefix;
-    m_operator.beforeLine = [this] {
-        if (m_out)
-            std::fflush(m_out);
-    };
+    m_operator.beforeLine = [this] { flushTranscript(); };
     // A question given up on (an output, a log write) and a file that cannot be read are
     // what make a job fail without its port failing.
     m_operator.answered = [this](const QString &text, Operator::Answer answer) {
@@ -90,8 +92,44 @@ CliSession::~CliSession()
 
 void CliSession::writeTranscript(const QByteArray &text)
 {
-    // One character per byte, as in the log.
-    std::fwrite(text.constData(), 1, size_t(text.size()), m_out);
+    if (m_transcriptFailed)
+        return;
+    // One character per byte, as in the log. The stream buffers: a failure may only show
+    // when it is flushed.
+    const size_t written = std::fwrite(text.constData(), 1, size_t(text.size()), m_out);
+    if (written != size_t(text.size()) || std::ferror(m_out))
+        transcriptFailed(errno);
+}
+
+bool CliSession::flushTranscript()
+{
+    if (!m_out || m_transcriptFailed)
+        return !m_transcriptFailed;
+    if (std::fflush(m_out) != 0 || std::ferror(m_out))
+        transcriptFailed(errno);
+    return !m_transcriptFailed;
+}
+
+void CliSession::transcriptFailed(int error)
+{
+    m_transcriptFailed = true;
+    m_session.cancel();
+    if (error == EPIPE) {
+        noteFailure(QStringLiteral("the reader of %1 went away").arg(m_transcriptName));
+        return;
+    }
+    const QString text = QStringLiteral("cannot write %1: %2")
+                             .arg(m_transcriptName, QString::fromLocal8Bit(std::strerror(error)));
+    noteFailure(text);
+    m_operator.writeLine(ProgramPrefix + text);
+}
+
+QString CliSession::sendingOf(const CliAction &action)
+{
+    if (action.kind != CliAction::Kind::Script)
+        return QStringLiteral("command");
+    return ScriptRun::isScriptName(action.argument) ? QStringLiteral("script")
+                                                    : QStringLiteral("print file");
 }
 
 void CliSession::noteFailure(const QString &cause)
@@ -103,7 +141,7 @@ void CliSession::noteFailure(const QString &cause)
 CliOutcome CliSession::outcome() const
 {
     const ResponseReader &reads = m_terminal.responses();
-    return CliOutcome{m_status, m_cause, reads.reads(), reads.unanswered(), reads.lastStatus()};
+    return CliOutcome{m_status, m_cause, reads.statuses(), reads.lastUnanswered()};
 }
 
 void CliSession::stop(int signalNumber)
@@ -160,10 +198,13 @@ int CliSession::finish()
         }
     }
     for (const CliAction &action : std::as_const(m_options.actions)) {
-        // A stop request, or a device gone, ends the job: the rest could not reach it.
+        // A stop request, a device gone, a transcript that cannot be written or a file cut
+        // short ends the job: the rest could not reach the printer or be told.
         m_pacer.interrupted();
-        if (m_signal != 0 || m_timedOut || (m_portFailed && t.printer().portLost()))
+        if (m_signal != 0 || m_timedOut || (m_portFailed && t.printer().portLost()) ||
+            m_transcriptFailed || m_session.scripts().filesCut() > 0)
             break;
+        m_operator.sending = sendingOf(action);
         switch (action.kind) {
         case CliAction::Kind::Send:
             t.input().commandLine = action.argument;
@@ -185,8 +226,7 @@ int CliSession::finish()
     }
     // A log write given up on leaves the log closed: the record asked for is incomplete.
     const bool logLost = !m_session.shutDown() && !m_options.logFile.isEmpty();
-    if (m_out)
-        std::fflush(m_out);
+    flushTranscript();
     if (m_signal != 0 || m_timedOut) {
         const int status = m_signal != 0 ? 128 + m_signal : int(TimedOut);
         const QString text = stopText(status, m_options.maxTimeMs);
@@ -200,7 +240,7 @@ int CliSession::finish()
     if (logLost)
         noteFailure(
             QStringLiteral("the log file \"%1\" could not be written").arg(m_options.logFile));
-    if (fileFailed || logLost || t.commands().cancelledOutputs() > 0)
+    if (fileFailed || logLost || m_transcriptFailed || t.commands().cancelledOutputs() > 0)
         return Failed;
     return Success;
 }

@@ -9,6 +9,7 @@
 #include "terminal/Pacer.h"
 
 #include <QDeadlineTimer>
+#include <QStringList>
 
 #include <atomic>
 #include <cstdio>
@@ -19,11 +20,10 @@ struct CliOutcome
     int status = 0;
     // The first thing that went wrong, in words; empty when nothing did.
     QString cause;
-    // The reads of the job (Get Response, and the read after each command), those that
-    // found no answer, and the last status answer shown.
-    int reads = 0;
-    int unanswered = 0;
-    QString lastStatus;
+    // The different status answers the job's reads showed, in order ("**Cover is Open**"),
+    // and whether its last read found no answer.
+    QStringList statuses;
+    bool lastUnanswered = false;
 };
 
 // One run of the command-line tool: a terminal core set up from the options, its transcript
@@ -48,6 +48,9 @@ public:
     void setJobDeadline(QDeadlineTimer deadline) { m_deadline = deadline; }
     // After run().
     CliOutcome outcome() const;
+    // Names the transcript's destination in a write failure's message; "the transcript to
+    // standard output" unless told otherwise.
+    void setTranscriptName(const QString &what) { m_transcriptName = what; }
 
     // Ends the job at the next event pass or wait: a signal came (its number), the log
     // and the port are closed as after a whole run.
@@ -70,6 +73,13 @@ private:
     // Keeps the first cause of failure.
     void noteFailure(const QString &cause);
     void writeTranscript(const QByteArray &text);
+    // Hands the transcript's buffered bytes to the system; false once a write has failed.
+    bool flushTranscript();
+    // A transcript write failed with that errno: the job ends, told on standard error
+    // unless the reader of a pipe went away (| head), which ends it quietly.
+    void transcriptFailed(int error);
+    // What the action sends, for the words of an output given up on.
+    static QString sendingOf(const CliAction &action);
 
     bool m_portFailed = false;
     int m_signal = 0;
@@ -78,6 +88,8 @@ private:
     int m_status = Success;
     QString m_cause;
     int m_unreadableSeen = 0;
+    bool m_transcriptFailed = false;
+    QString m_transcriptName = QStringLiteral("the transcript to standard output");
 
     CliOptions m_options;
     std::FILE *m_out;

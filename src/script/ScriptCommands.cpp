@@ -1,6 +1,7 @@
 #include "script/ScriptCommands.h"
 
 #include "script/CommandToken.h"
+#include "script/ScriptFile.h"
 #include "script/ScriptRun.h"
 #include "script/ScriptRunner.h"
 #include "script/ScriptState.h"
@@ -11,8 +12,6 @@
 #include "terminal/Pacer.h"
 #include "terminal/ResponseReader.h"
 #include "terminal/Terminal.h"
-
-#include <QFile>
 
 namespace {
 
@@ -125,25 +124,22 @@ QString ScriptCommands::fileNamed(const QString &scriptDir, QByteArrayView argum
 
 void ScriptCommands::graphic(const QString &path)
 {
-    QFile file;
-    if (const auto reason = FileNames::openForReading(file, path)) {
+    ScriptFile file;
+    if (const auto reason = file.open(path)) {
         m_runner.fileUnreadable(QStringLiteral("graphic file"), path, *reason);
         return;
     }
     POSPrinter &printer = m_terminal.printer();
-    QByteArray piece;
-    for (;;) {
-        const QByteArray part = file.read(GraphicPiece - piece.size());
-        if (part.isEmpty())
-            break;
-        piece += part;
-        if (piece.size() == GraphicPiece) {
-            printer.WriteData(piece, piece.size());
-            piece.clear();
-        }
+    QByteArray piece = file.readBlock(GraphicPiece);
+    while (piece.size() == GraphicPiece) {
+        printer.WriteData(piece, piece.size());
+        piece = file.readBlock(GraphicPiece);
     }
-    // The last piece goes out even when it is empty.
+    // The last piece goes out even when it is empty; after a failed read it holds what was
+    // read before the failure, and the run stops.
     printer.WriteData(piece, piece.size());
+    if (file.failure())
+        m_runner.fileCut(QStringLiteral("graphic file"), path, *file.failure());
 }
 
 void ScriptCommands::getResponse()

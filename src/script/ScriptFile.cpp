@@ -2,9 +2,29 @@
 
 #include "terminal/FileNames.h"
 
+#include <sys/stat.h>
+
 std::optional<QString> ScriptFile::open(const QString &path)
 {
-    return FileNames::openForReading(m_file, path);
+    if (auto reason = FileNames::openForReading(m_file, path))
+        return reason;
+    struct stat info;
+    // A file in /proc says 0 however much it holds: only a size above 0 is believed.
+    if (::fstat(m_file.handle(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        m_expected = qint64(info.st_size);
+    return std::nullopt;
+}
+
+void ScriptFile::endOfReads()
+{
+    m_endMet = true;
+    if (m_file.error() != QFileDevice::NoError)
+        m_failure = m_file.errorString();
+    else if (m_expected && m_read < *m_expected)
+        m_failure = QStringLiteral("the file ended after %1 of its %2 bytes (it was cut short "
+                                   "while being read)")
+                        .arg(m_read)
+                        .arg(*m_expected);
 }
 
 bool ScriptFile::refill()
@@ -14,9 +34,10 @@ bool ScriptFile::refill()
     m_buffer = m_file.read(64 * 1024);
     m_pos = 0;
     if (m_buffer.isEmpty()) {
-        m_endMet = true;
+        endOfReads();
         return false;
     }
+    m_read += m_buffer.size();
     return true;
 }
 

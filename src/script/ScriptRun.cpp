@@ -2,6 +2,7 @@
 
 #include "script/CommandToken.h"
 #include "script/ScriptFile.h"
+#include "script/ScriptRunner.h"
 #include "terminal/CommandEncoding.h"
 #include "terminal/CommandSender.h"
 #include "terminal/Operator.h"
@@ -31,6 +32,7 @@ ScriptRun::ScriptRun(Terminal &terminal, ScriptRunner &runner, const QString &fi
     , ScriptMode(isScriptName(terminal.controls().fileName))
     , PacketSize(packetSize)
     , m_terminal(terminal)
+    , m_runner(runner)
     , m_file(std::move(file))
     , m_commands(terminal, runner)
 {
@@ -80,11 +82,18 @@ void ScriptRun::execute()
             line = RepeatLine;
         } else {
             line = m_file->readLine();
-            if (line.isEmpty())
+            // A line cut short by a failed read could hold half a command: not carried out.
+            if (line.isEmpty() || m_file->failure())
                 break;
         }
         if (!processLine())
             break;
+    }
+    if (m_file->failure() && !t.operationCancelled()) {
+        // What was read before the failure goes out whole; then the whole run stops, so that
+        // a job is printed whole or reported cut.
+        sendPending();
+        m_runner.fileCut(QStringLiteral("script file"), FileName, *m_file->failure());
     }
     finish();
 }

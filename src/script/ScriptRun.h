@@ -61,6 +61,7 @@ private:
     void finish();
 
     Terminal &m_terminal;
+    ScriptRunner &m_runner;
     std::unique_ptr<ScriptFile> m_file;
     ScriptCommands m_commands;
     // Bytes collected for the next packet.

@@ -112,6 +112,16 @@ void ScriptRunner::fileUnreadable(const QString &what, const QString &path, cons
         QStringLiteral("Cannot read %1 %2: %3. Press OK to continue").arg(what, path, reason));
 }
 
+void ScriptRunner::fileCut(const QString &what, const QString &path, const QString &reason)
+{
+    ++m_unreadable;
+    ++m_cut;
+    m_terminal.cancelOperation();
+    m_terminal.op().message(QStringLiteral("Cannot read %1 %2 to its end: %3. The run was "
+                                           "stopped. Press OK to continue")
+                                .arg(what, path, reason));
+}
+
 std::unique_ptr<ScriptRun> ScriptRunner::startRun(const QString &FileName)
 {
     Terminal &t = m_terminal;

@@ -27,8 +27,16 @@ public:
     // Tells the operator that a file cannot be read and counts it.
     void fileUnreadable(const QString &what, const QString &path, const QString &reason);
 
-    // Script, DO and GRAPHIC files that could not be read since the program started.
+    // Tells the operator that a file failed while it was being read (an I/O error, a file
+    // cut short), counts it and stops the operation: the rest of the job would be printed
+    // without the part of it that could not be read.
+    void fileCut(const QString &what, const QString &path, const QString &reason);
+
+    // Script, DO and GRAPHIC files that could not be read, or not to their end, since the
+    // program started.
     int unreadableFiles() const { return m_unreadable; }
+    // Of those, the files that failed while being read.
+    int filesCut() const { return m_cut; }
     // The runs under way, outermost first, as canonical paths.
     const QStringList &chain() const { return m_chain; }
 
@@ -48,6 +56,7 @@ private:
     std::unique_ptr<ScriptState> m_state;
     QStringList m_chain;
     int m_unreadable = 0;
+    int m_cut = 0;
     // The file dialog keeps the name it last returned and returns it again on a cancel.
     QString m_dialogFileName;
 };

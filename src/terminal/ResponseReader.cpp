@@ -24,6 +24,7 @@ void ResponseReader::Getresp_Click()
     QByteArray chunk = printer.ReadData(ChunkBytes);
     printer.SetTimeouts(10, 0);
     ++m_reads;
+    m_lastUnanswered = chunk.isEmpty();
     if (chunk.isEmpty()) {
         ++m_unanswered;
         t.Show_Info(QStringLiteral("\r\n** No Responce**\r\n"));
@@ -49,6 +50,8 @@ void ResponseReader::Getresp_Click()
         const QString message = statusMessage(answerStart);
         if (!message.isEmpty()) {
             m_lastStatus = message;
+            if (!m_statuses.contains(message))
+                m_statuses.append(message);
             t.Show_Info(QStringLiteral("\r\n") + message + QStringLiteral("\r\n"));
         }
         if (!t.readingStopped())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Terminal;
 
@@ -20,6 +21,10 @@ public:
     int reads() const { return m_reads; }
     int unanswered() const { return m_unanswered; }
     const QString &lastStatus() const { return m_lastStatus; }
+    // Each different status answer shown, in the order first shown (a handful at most,
+    // however long the run), and whether the last read found no answer.
+    const QStringList &statuses() const { return m_statuses; }
+    bool lastUnanswered() const { return m_lastUnanswered; }
 
     // The most bytes one pass reads and shows.
     static constexpr int ChunkBytes = 64 * 1024;
@@ -29,4 +34,6 @@ private:
     int m_reads = 0;
     int m_unanswered = 0;
     QString m_lastStatus;
+    QStringList m_statuses;
+    bool m_lastUnanswered = false;
 };

@@ -1,10 +1,15 @@
 #include "terminal/SettingsStore.h"
 
 #include "terminal/CommandEncoding.h"
+#include "terminal/FileNames.h"
+#include "terminal/Operator.h"
 #include "terminal/Terminal.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -89,11 +94,38 @@ QString saveProblem(const QString &fileName)
     return QStringLiteral("permission denied or the disk is full");
 }
 
+// Why a settings file that opens fails while it is read: an I/O error, or a regular file
+// that ends before its size. QSettings takes such a file for an empty one. A file that does
+// not open is left to QSettings, which reports it when saving.
+std::optional<QString> readProblem(const QString &fileName)
+{
+    QFile file;
+    if (FileNames::openForReading(file, fileName))
+        return std::nullopt;
+    struct stat info;
+    const bool sized = ::fstat(file.handle(), &info) == 0 && S_ISREG(info.st_mode);
+    qint64 read = 0;
+    for (QByteArray part; !(part = file.read(64 * 1024)).isEmpty();)
+        read += part.size();
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    if (sized && read < qint64(info.st_size))
+        return QStringLiteral("the file ended after %1 of its %2 bytes")
+            .arg(read)
+            .arg(qint64(info.st_size));
+    return std::nullopt;
+}
+
 } // namespace
 
 QPointF SettingsStore::load(Terminal &terminal)
 {
     QSettings store = openStore();
+    if (const auto problem = readProblem(store.fileName()))
+        terminal.op().message(QStringLiteral("The settings could not be read from %1: %2. The "
+                                             "defaults are used, and the file is kept as it is.")
+                                  .arg(store.fileName(), *problem),
+                              Operator::Buttons::Ok, Operator::Icon::Exclamation);
     // QSettings reads a section of the file when a key in it is first asked for, and misses
     // one that follows a section named between it and the key ("[Settings\=]" before
     // "[Settings]"); saving keeps what it missed. Listing every key reads every section.
@@ -114,6 +146,11 @@ QPointF SettingsStore::load(Terminal &terminal)
 std::optional<QString> SettingsStore::save(const Terminal &terminal, QPointF positionTwips)
 {
     QSettings store = openStore();
+    // Saving would replace what the file holds with what could be read of it.
+    if (const auto problem = readProblem(store.fileName()))
+        return QStringLiteral("The settings were not saved to %1: it could not be read (%2), "
+                              "and saving would replace what it holds.")
+            .arg(store.fileName(), *problem);
     store.beginGroup(QStringLiteral("Settings"));
     store.setValue(QStringLiteral("MainLeft"), QString::number(positionTwips.x()));
     store.setValue(QStringLiteral("MainTop"), QString::number(positionTwips.y()));

@@ -117,7 +117,10 @@ void tst_Cli::aPortThatCannotOpenIsReportedAndFails()
     const QList<QByteArray> lines = run.err.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(0).contains("\"None\""), lines.at(0).constData());
-    QCOMPARE(lines.at(1), QByteArray("Unable to output data. Press OK to continue."));
+    QVERIFY2(lines.at(0).endsWith("no port chosen (give one with --port)"),
+             lines.at(0).constData());
+    QCOMPARE(lines.at(1),
+             QByteArray("Unable to output data. The rest of the command was not sent."));
     QCOMPARE(lines.at(2), QByteArray());
 }
 
@@ -138,11 +141,11 @@ void tst_Cli::runsAScriptOrSendsAPrintFile_data()
     QTest::addColumn<int>("exitCode");
     QTest::newRow("script") << "demo.dmo" << QByteArray("ABCD") << QByteArray("\r\nABCD")
                             << QByteArray("Demo Paused 1\n"
-                                          "Script Stopped Press OK to continue\n"
+                                          "Script Stopped. The script goes on at once.\n"
                                           "Hi there\n"
                                           "Cannot read script file $DIR/none.dmo: " +
                                           systemError(ENOENT).toUtf8() +
-                                          ". Press OK to continue\n")
+                                          ".\n")
                             << 1;
     QTest::newRow("print file") << "demo.prn" << demoScript << QByteArray("\r\n") << QByteArray()
                                 << 0;

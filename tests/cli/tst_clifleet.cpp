@@ -131,8 +131,8 @@ void tst_CliFleet::eachPortGetsItsSummaryAndTranscript()
         QString file = (withScheme ? QStringLiteral("tcp_") : QString()) + address;
         file.replace(QLatin1Char(':'), QLatin1Char('_'));
         ports.append({name,
-                      name + (coverOpen ? QStringLiteral("\tok\t**Cover is Open**")
-                                        : QStringLiteral("\tok\t**Cover is Closed**")),
+                      name + (coverOpen ? QStringLiteral("\tok\tcover open")
+                                        : QStringLiteral("\tok\tcover closed")),
                       file + QStringLiteral(".txt")});
     }
     // A printer that takes the connection and never answers, and an address where nothing
@@ -141,8 +141,7 @@ void tst_CliFleet::eachPortGetsItsSummaryAndTranscript()
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     const QString silentName = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
     ports.insert(5, {silentName,
-                     silentName + QStringLiteral("\tno answer\tthe printer answered "
-                                                 "no read"),
+                     silentName + QStringLiteral("\tok\tno answer"),
                      QStringLiteral("127.0.0.1_%1.txt").arg(silent.serverPort())});
     QTcpServer gone;
     QVERIFY(gone.listen(QHostAddress::LocalHost));
@@ -150,7 +149,7 @@ void tst_CliFleet::eachPortGetsItsSummaryAndTranscript()
     gone.close();
     const QString goneName = QStringLiteral("tcp://127.0.0.1:%1").arg(gonePort);
     ports.insert(11, {goneName,
-                      goneName + QStringLiteral("\tport failed\tcannot open port \"%1\": the "
+                      goneName + QStringLiteral("\tport failed\t\tcannot open port \"%1\": the "
                                                 "printer at 127.0.0.1:%2 refused the connection")
                                      .arg(goneName)
                                      .arg(gonePort),
@@ -206,12 +205,13 @@ void tst_CliFleet::aSlowPrinterHoldsUpNobody()
                    dead.drain();
                });
 
-    const QString closed = QStringLiteral("\tok\t**Cover is Closed**");
+    const QString closed = QStringLiteral("\tok\tcover closed");
     QCOMPARE(summaryLines(run),
              QStringList({group.at(0)->line.path() + closed,
-                          dead.path() + QStringLiteral("\tno answer\tthe printer answered no read"),
+                          dead.path() + QStringLiteral("\tok\tno answer"),
                           group.at(1)->line.path() + closed, group.at(2)->line.path() + closed}));
-    QCOMPARE(run.exitCode, 1);
+    // A printer that did not answer does not fail a job that ran: one port alone exits 0 too.
+    QCOMPARE(run.exitCode, 0);
     QCOMPARE(run.err, QByteArray());
 }
 
@@ -227,7 +227,7 @@ void tst_CliFleet::aLateNetworkAnswerIsReadOnEveryPort()
         QVERIFY(printers.back()->server.isListening());
         const QString name = QStringLiteral("127.0.0.1:%1").arg(printers.back()->server.serverPort());
         arguments << QStringLiteral("--port") << name;
-        expected << name + QStringLiteral("\tok\t**Cover is Closed**");
+        expected << name + QStringLiteral("\tok\tcover closed");
     }
     const CliRun run = runCli(arguments, [&printers] {
         for (const auto &printer : printers)
@@ -252,13 +252,13 @@ void tst_CliFleet::aPortWhoseTranscriptCannotBeMadeFailsAlone()
         const QString address = sims.back()->path;
         QVERIFY2(address.startsWith(QLatin1String("127.0.0.1:")), "corvane-sim did not start");
         arguments << QStringLiteral("--port") << address;
-        expected << address + QStringLiteral("\tok\t**Cover is Closed**");
+        expected << address + QStringLiteral("\tok\tcover closed");
     }
     QString blocked = sims.at(1)->path;
     blocked.replace(QLatin1Char(':'), QLatin1Char('_'));
     QVERIFY(QDir(dir.path()).mkdir(blocked + QStringLiteral(".txt")));
     expected[1] = sims.at(1)->path +
-                  QStringLiteral("\tfailed\tcannot write transcript file \"%1/%2.txt\": ")
+                  QStringLiteral("\tfailed\t\tcannot write transcript file \"%1/%2.txt\": ")
                       .arg(dir.path(), blocked);
 
     const CliRun run = runCli(arguments + QStringList{QStringLiteral("--transcript-dir"),
@@ -297,7 +297,7 @@ void tst_CliFleet::aSignalStopsEveryPort()
     cli.terminate();
     QVERIFY(cli.waitForFinished(SimProgram::DeadlineMs));
     QCOMPARE(cli.exitCode(), 128 + SIGTERM);
-    const QString stopped = QStringLiteral("\tstopped\tstopped by signal %1").arg(SIGTERM);
+    const QString stopped = QStringLiteral("\tstopped\t\tstopped by signal %1").arg(SIGTERM);
     QCOMPARE(QString::fromLocal8Bit(cli.readAllStandardOutput()),
              first.path() + stopped + QLatin1Char('\n') + second.path() + stopped +
                  QLatin1Char('\n'));

@@ -12,8 +12,8 @@
 #include <vector>
 
 // corvane-cli's job on several ports, run in-process: one summary line per port, in the order
-// the ports were given, with the word and detail each printer's answer (or silence) earns,
-// and the exit status of the worst of them.
+// the ports were given, with how its job ended, the printer's state as its answers (or
+// silence) told it, and the cause of a failure; the exit status of the worst of them.
 class tst_CliFleetSummary : public QObject
 {
     Q_OBJECT
@@ -56,27 +56,40 @@ QString readAll(std::FILE *file)
 void tst_CliFleetSummary::eachPortGetsItsLine_data()
 {
     QTest::addColumn<QStringList>("printers");
+    QTest::addColumn<QStringList>("actions");
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("status");
 
     // "SIM" is the built-in port; "printer" and "cover open" are virtual printers on network
     // ports; "silent" takes the connection and never answers; "refused" is a port where
     // nothing listens. $NAME is the port's name, $ADDRESS its address, $PORT its number.
-    const QString closed = QStringLiteral("ok\t**Cover is Closed**");
+    const QStringList cover{"--send", "[ENQ]<8>"};
+    const QString closed = QStringLiteral("ok\tcover closed");
     QTest::newRow("every printer answers")
-        << QStringList{"SIM", "printer", "printer"} << QStringList{closed, closed, closed} << 0;
+        << QStringList{"SIM", "printer", "printer"} << cover << QStringList{closed, closed, closed}
+        << 0;
     QTest::newRow("the cover's state per port")
+        << QStringList{"cover open", "SIM"} << cover
+        << QStringList{"ok\tcover open", closed} << 0;
+    // Every answer of the run, each once, in the order first shown: the last alone would
+    // hide the open cover.
+    QTest::newRow("each answer of the run")
         << QStringList{"cover open", "SIM"}
-        << QStringList{"ok\t**Cover is Open**", closed} << 0;
+        << QStringList{"--send", "[ENQ]<8>", "--send", "[ENQ]<4>", "--send", "[ENQ]<8>",
+                       "--send", "[ENQ]<4>"}
+        << QStringList{"ok\tcover open, paper present", "ok\tcover closed, paper present"} << 0;
+    QTest::newRow("a last query unanswered")
+        << QStringList{"SIM"} << cover + QStringList{"--get-response"}
+        << QStringList{"ok\tcover closed, no answer"} << 0;
+    // A printer that never answers does not fail a job that ran, as on one port alone.
     QTest::newRow("a silent printer")
-        << QStringList{"printer", "silent"}
-        << QStringList{closed, "no answer\tthe printer answered no read"} << 1;
-    QTest::newRow("a refused connection outranks silence")
-        << QStringList{"silent", "refused", "SIM"}
-        << QStringList{"no answer\tthe printer answered no read",
-                       "port failed\tcannot open port \"$NAME\": the printer at $ADDRESS refused "
-                       "the connection: nothing listens on port $PORT there (the printer's raw "
-                       "port is turned off, or the port number is wrong)",
+        << QStringList{"printer", "silent"} << cover << QStringList{closed, "ok\tno answer"} << 0;
+    QTest::newRow("a refused connection")
+        << QStringList{"silent", "refused", "SIM"} << cover
+        << QStringList{"ok\tno answer",
+                       "port failed\t\tcannot open port \"$NAME\": the printer at "
+                       "$ADDRESS refused the connection: nothing listens on port $PORT there (the "
+                       "printer's raw port is turned off, or the port number is wrong)",
                        closed}
         << 3;
 }
@@ -84,6 +97,7 @@ void tst_CliFleetSummary::eachPortGetsItsLine_data()
 void tst_CliFleetSummary::eachPortGetsItsLine()
 {
     QFETCH(QStringList, printers);
+    QFETCH(QStringList, actions);
     QFETCH(QStringList, lines);
     QFETCH(int, status);
 
@@ -114,7 +128,7 @@ void tst_CliFleetSummary::eachPortGetsItsLine()
             .replace(QStringLiteral("$PORT"), QString::number(port));
         expected << name + QLatin1Char('\t') + line;
     }
-    arguments << QStringLiteral("--send") << QStringLiteral("[ENQ]<8>");
+    arguments << actions;
     const CliParse parse = parseCliArguments(arguments);
     QVERIFY2(parse.options, qPrintable(parse.error));
 

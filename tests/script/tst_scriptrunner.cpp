@@ -21,6 +21,8 @@ private Q_SLOTS:
     void anEmptyNameIsRefused();
     void aRunThatCannotStartTouchesNothing_data();
     void aRunThatCannotStartTouchesNothing();
+    void aFileThatFailsWhileReadStopsTheRun_data();
+    void aFileThatFailsWhileReadStopsTheRun();
     void aRunPreparesThePortAndDisablesTheButtons();
     void macroModeLeavesThePortAlone();
     void fileDialogKeepsItsLastName();
@@ -119,6 +121,55 @@ void tst_ScriptRunner::aRunThatCannotStartTouchesNothing()
     QVERIFY(t.transcript.isEmpty());
     QVERIFY(t.terminal.controls().sendCommandEnabled);
     QCOMPARE(t.session.scripts().unreadableFiles(), file == "missing.dmo" ? 1 : 0);
+}
+
+void tst_ScriptRunner::aFileThatFailsWhileReadStopsTheRun_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("message");
+    // FAIL.DMO and FAIL.PRN are links to /proc/self/mem, whose first byte cannot be read (an
+    // I/O error). DO.DMO and GRAPHIC.DMO name them from a script; what the printer receives
+    // before the failure is all it receives: the rest of every run in the chain is not sent.
+    const QString ioError = systemError(EIO);
+    QTest::newRow("print file") << "FAIL.PRN" << QByteArray()
+                                << "Cannot read script file $DIR/FAIL.PRN to its end: " + ioError +
+                                       ". The run was stopped. Press OK to continue";
+    QTest::newRow("script") << "FAIL.DMO" << QByteArray()
+                            << "Cannot read script file $DIR/FAIL.DMO to its end: " + ioError +
+                                   ". The run was stopped. Press OK to continue";
+    QTest::newRow("nested DO")
+        << "DO.DMO" << QByteArray("ab")
+        << "Cannot read script file $DIR/FAIL.DMO to its end: " + ioError +
+               ". The run was stopped. Press OK to continue";
+    QTest::newRow("GRAPHIC")
+        << "GRAPHIC.DMO" << QByteArray("ab")
+        << "Cannot read graphic file $DIR/FAIL.PRN to its end: " + ioError +
+               ". The run was stopped. Press OK to continue";
+}
+
+void tst_ScriptRunner::aFileThatFailsWhileReadStopsTheRun()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, received);
+    QFETCH(QString, message);
+    for (const char *name : {"FAIL.DMO", "FAIL.PRN"}) {
+        const QString link = m_dir->filePath(QLatin1String(name));
+        QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), link));
+    }
+    write(QStringLiteral("DO.DMO"), "ab{DO:FAIL.DMO}cd\r\nef\r\n");
+    write(QStringLiteral("GRAPHIC.DMO"), "ab{GRAPHIC:FAIL.PRN}cd\r\nef\r\n");
+    TestTerminal t;
+    t.terminal.input().fileName = m_dir->filePath(file);
+    t.session.SendScript_Click();
+    QStringList texts = t.op.texts();
+    texts.replaceInStrings(m_dir->path(), QStringLiteral("$DIR"));
+    QCOMPARE(texts, QStringList{message});
+    QCOMPARE(t.line().received, received);
+    QCOMPARE(t.session.scripts().filesCut(), 1);
+    // The run is over: the buttons are back and the port is free for the next operation.
+    QVERIFY(t.terminal.controls().sendCommandEnabled);
+    QVERIFY(t.terminal.lease().idle());
 }
 
 void tst_ScriptRunner::aRunPreparesThePortAndDisablesTheButtons()

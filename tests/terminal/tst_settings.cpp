@@ -1,8 +1,10 @@
+#include "support/SystemErrors.h"
 #include "support/TestTerminal.h"
 #include "terminal/SettingsStore.h"
 #include "ui/terminal/frmTerminal.h"
 #include "widgets/Twips.h"
 
+#include <cerrno>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -94,6 +96,7 @@ private Q_SLOTS:
     void unusableLineSettingsGiveDefaults();
     void settingsThatCannotBeSavedAreReported_data();
     void settingsThatCannotBeSavedAreReported();
+    void aSettingsFileThatFailsWhileReadIsToldAndKept();
 
 private:
     QTemporaryDir m_storeDir;
@@ -416,6 +419,39 @@ void tst_Settings::settingsThatCannotBeSavedAreReported()
              qPrintable(box.text));
     QVERIFY2(box.text.contains(cause), qPrintable(box.text));
     QCOMPARE(box.icon, Operator::Icon::Exclamation);
+}
+
+// A settings file whose reads fail (a link to /proc/self/mem gives an I/O error) would read
+// as empty: the window says so, starts with the defaults, and does not save them over it.
+void tst_Settings::aSettingsFileThatFailsWhileReadIsToldAndKept()
+{
+    QTemporaryDir root;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, root.path());
+    const auto restore = qScopeGuard([this] {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_storeDir.path());
+    });
+    const QString file = root.filePath(QStringLiteral("Terminal/Terminal.conf"));
+    QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("Terminal"))));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), file));
+    Window w;
+    w.window.Form_Load();
+    QCOMPARE(w.find<QLabel>("CurPort")->text(), QStringLiteral("None"));
+    w.window.show();
+    w.window.close();
+
+    QCOMPARE(w.ended, 1);
+    QStringList texts;
+    for (const TestOperator::Shown &box : std::as_const(w.t.op.shown)) {
+        texts.append(box.text);
+        QCOMPARE(box.icon, Operator::Icon::Exclamation);
+    }
+    const QString cause = systemError(EIO);
+    QCOMPARE(texts, QStringList({"The settings could not be read from " + file + ": " + cause +
+                                     ". The defaults are used, and the file is kept as it is.",
+                                 "The settings were not saved to " + file +
+                                     ": it could not be read (" + cause +
+                                     "), and saving would replace what it holds."}));
+    QCOMPARE(QFileInfo(file).symLinkTarget(), QStringLiteral("/proc/self/mem"));
 }
 
 QTEST_MAIN(tst_Settings)
