@@ -68,6 +68,7 @@ private:
     int m_status = Success;
     QString m_cause;
     int m_unreadableSeen = 0;
+    int m_notSilentSeen = 0;
 
     CliOptions m_options;
     std::FILE *m_out;

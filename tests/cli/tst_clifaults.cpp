@@ -9,7 +9,7 @@
 
 // corvane-cli when the port fails: the cause on standard error and exit status 3; an answer
 // cut off says so; a signal or --max-time ends an answer that never goes quiet, keeping
-// what was shown.
+// what was shown, and so does the read limit, after which the job goes on.
 class tst_CliFaults : public QObject
 {
     Q_OBJECT
@@ -20,6 +20,7 @@ private Q_SLOTS:
     void anAnswerCutByAHangUpSaysSo();
     void aStopEndsAnEndlessAnswer_data();
     void aStopEndsAnEndlessAnswer();
+    void theReadLimitEndsAnEndlessAnswerAndTheJobGoesOn();
 };
 
 namespace {
@@ -167,7 +168,8 @@ void tst_CliFaults::aStopEndsAnEndlessAnswer()
     const EndlessPrinter printer(line);
     // Get Response again and again: should the busy machine hold the printer's thread up for
     // longer than the quiet gap that ends an answer, the next one goes on reading.
-    QStringList arguments{"--port", line.path()};
+    // The read limit is set far away: here the stop ends the answer.
+    QStringList arguments{"--port", line.path(), "--read-limit", "600,1000000000000"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     if (how == QLatin1String("--max-time"))
@@ -190,6 +192,25 @@ void tst_CliFaults::aStopEndsAnEndlessAnswer()
     QCOMPARE(run.err, said);
     out += run.out;
     QVERIFY(out.startsWith("\r\nxxxx"));
+}
+
+void tst_CliFaults::theReadLimitEndsAnEndlessAnswerAndTheJobGoesOn()
+{
+    PtyMaster line;
+    QVERIFY(line.isValid());
+    const EndlessPrinter printer(line);
+    QProcess process;
+    // Bounded by bytes, so that how fast the machine reads decides nothing.
+    process.start(QStringLiteral(CORVANE_CLI_PATH),
+                  {"--port", line.path(), "--read-limit", "600,5000", "--get-response",
+                   "--no-auto-query", "--send", "Z", "--get-response"});
+    const Finished run = finish(process);
+    const QByteArray said = "The printer did not fall silent: reading stopped at the read limit "
+                            "of 5000 bytes";
+    const QByteArray answer = "\r\n" + QByteArray(5000, 'x') + "\r\n** " + said + " **\r\n";
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray(said + ". Press OK to continue\n").repeated(2));
+    QCOMPARE(run.out, answer + "\r\nZ" + answer);
 }
 
 QTEST_GUILESS_MAIN(tst_CliFaults)
