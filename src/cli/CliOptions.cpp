@@ -213,8 +213,7 @@ std::vector<OptionSpec> buildOptionTable()
         setup("max-time", "SECONDS", QStringLiteral("end the whole job after SECONDS (no limit)"),
               applyMaxTime),
         setup("read-limit", "SECONDS[,BYTES]",
-              QStringLiteral("end a read of an answer that does not fall silent after SECONDS "
-                             "or BYTES (%1,%2)")
+              QStringLiteral("end a read of an answer after SECONDS or BYTES (%1,%2)")
                   .arg(ReadLimit::DefaultMs / 1000)
                   .arg(ReadLimit::DefaultBytes),
               applyReadLimit),

@@ -1,7 +1,7 @@
 #include "terminal/ResponseReader.h"
 
+#include "terminal/BoundedRead.h"
 #include "terminal/Pacer.h"
-#include "terminal/ReadLimit.h"
 #include "terminal/ResponseDisplay.h"
 #include "terminal/Terminal.h"
 

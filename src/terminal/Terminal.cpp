@@ -1,6 +1,7 @@
 #include "terminal/Terminal.h"
 
 #include "link/PortKind.h"
+#include "terminal/BoundedRead.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Operator.h"

@@ -17,6 +17,7 @@
 
 #include <memory>
 
+class BoundedRead;
 class Operator;
 class Pacer;
 class IdleTimer;
