@@ -135,8 +135,10 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     if (n == 0)
         return {};
     ++m_cancelledOutputs;
-    // What was echoed went out only in part, or not at all: the transcript says so.
-    t.Show_Info(givenUpText(bytes.size(), pending));
+    // What was echoed went out only in part, or not at all: the transcript says so. A run
+    // being ended (a close, a signal, Stop) tells its own end, with the log already closed.
+    if (!t.operationCancelled())
+        t.Show_Info(givenUpText(bytes.size(), pending));
     return pending;
 }
 

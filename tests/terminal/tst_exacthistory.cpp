@@ -122,7 +122,14 @@ void tst_ExactHistory::typedTextIsWhatGoesOut()
     QLineEdit *edit = w.edit(box);
     edit->setFocus();
     // Keys go where the keyboard is, as they do from a real keyboard.
-    QTest::keyClicks(QApplication::focusWidget(), path(typed));
+    for (const QChar c : path(typed)) {
+        // Test key clicks know ASCII only; other characters come as a key with their text.
+        if (c.unicode() < 0x80)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    }
     QCOMPARE(edit->text(), path(typed));
 
     if (isScript)
