@@ -66,6 +66,8 @@ QString CliOperator::toolText(const QString &text, Buttons buttons, const QStrin
         return words + QStringLiteral(" The script goes on at once.");
     if (startsWith("Cannot read graphic file") && !words.contains(QLatin1String(" to its end: ")))
         return words + QStringLiteral(" The GRAPHIC command was skipped.");
+    if (startsWith("The printer did not fall silent"))
+        return words + QStringLiteral(" The job goes on with its next action.");
     if (startsWith("You must select a Script File"))
         return QStringLiteral("No script file: give one with --script FILE.");
     if (text.endsWith(QLatin1String("no port chosen")))

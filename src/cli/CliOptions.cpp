@@ -1,11 +1,13 @@
 #include "cli/CliOptions.h"
 
 #include "cli/PortListing.h"
+#include "terminal/CommandEncoding.h"
 
 #include <QCommandLineParser>
 #include <QHash>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -86,6 +88,38 @@ QString applyMaxTime(CliOptions &o, const QString &value)
     if (!ok || !(seconds > 0) || seconds > 1e9)
         return notWanted("max-time", "a number of seconds above 0", value);
     o.maxTimeMs = qMax<qint64>(1, qint64(seconds * 1000.0));
+    return {};
+}
+
+QString applyReadLimit(CliOptions &o, const QString &value)
+{
+    const QStringList parts = value.split(QLatin1Char(','));
+    bool ok = false;
+    const double seconds = parts.constFirst().toDouble(&ok);
+    ok = ok && parts.size() <= 2 && seconds > 0 && seconds <= 1e9;
+    if (ok && parts.size() == 2)
+        ok = isWholeNumber(parts.at(1), 1, std::numeric_limits<qint64>::max());
+    if (!ok)
+        return notWanted("read-limit",
+                         "a number of seconds above 0, then optionally a comma and a whole "
+                         "number of bytes above 0",
+                         value);
+    o.readLimit.ms = qMax<qint64>(1, qint64(seconds * 1000.0));
+    if (parts.size() == 2)
+        o.readLimit.bytes = parts.at(1).toLongLong();
+    return {};
+}
+
+// Send Command with the argument as its line: a character the code page cannot carry is a
+// usage error, found before anything is sent.
+QString applySend(CliOptions &o, const QString &value)
+{
+    const CodePageText coded = toCodePage(value);
+    if (!coded.uncarried.isEmpty())
+        return QStringLiteral("--send \"%1\" holds %2, which the code page (Latin-1) cannot "
+                              "carry")
+            .arg(value, uncarriedText(coded.uncarried));
+    o.actions.append({CliAction::Kind::Send, value});
     return {};
 }
 
@@ -178,6 +212,11 @@ std::vector<OptionSpec> buildOptionTable()
               text(&CliOptions::logFile)),
         setup("max-time", "SECONDS", QStringLiteral("end the whole job after SECONDS (no limit)"),
               applyMaxTime),
+        setup("read-limit", "SECONDS[,BYTES]",
+              QStringLiteral("end a read of an answer after SECONDS or BYTES (%1,%2)")
+                  .arg(ReadLimit::DefaultMs / 1000)
+                  .arg(ReadLimit::DefaultBytes),
+              applyReadLimit),
         setup("ports-file", "FILE",
               QStringLiteral("run the job on every port FILE names, one a line"),
               text(&CliOptions::portsFile)),
@@ -199,7 +238,7 @@ std::vector<OptionSpec> buildOptionTable()
         setup("root", "DIR", QStringLiteral("look for devices in DIR/dev and DIR/sys (/)"),
               folder("root", &CliOptions::root)),
         row(Role::Action, "send", "TEXT",
-            QStringLiteral("Send Command with TEXT as the command line"), action(Kind::Send)),
+            QStringLiteral("Send Command with TEXT as the command line"), applySend),
         row(Role::Action, "get-response", "", QStringLiteral("Get Response"),
             action(Kind::GetResponse)),
         row(Role::Action, "break", "", QStringLiteral("Break"), action(Kind::Break)),
@@ -378,12 +417,13 @@ QString cliUsage()
         "\n"
         "Exit status, the same for one port and for many: 0 when every action ran to its\n"
         "end (whether or not the printer answered), 1 when an output was given up, a named\n"
-        "file could not be read to its end, or the transcript or log could not be written\n"
-        "(a reader of standard output that went away ends the job quietly), 2 for a usage\n"
-        "error, 3 when the port could not be opened or was lost, 4 when --max-time ran out,\n"
-        "128 plus the signal's number after SIGINT, SIGTERM, SIGHUP or SIGQUIT; with several\n"
-        "ports, the first of 128 plus a signal, 3, 4, 1 that some port gave. A job blocked on\n"
-        "a file or device that does not give way ends 1.5 s after the signal or --max-time.\n"
+        "file could not be read to its end, the transcript or log could not be written (a\n"
+        "reader of standard output that went away ends the job quietly), or an answer did\n"
+        "not fall silent within --read-limit, 2 for a usage error, 3 when the port could not\n"
+        "be opened or was lost, 4 when --max-time ran out, 128 plus the signal's number\n"
+        "after SIGINT, SIGTERM, SIGHUP or SIGQUIT; with several ports, the first of 128 plus\n"
+        "a signal, 3, 4, 1 that some port gave. A job blocked on a file or device that does\n"
+        "not give way ends 1.5 s after the signal or --max-time.\n"
         "\n"
         "With more than one port, --ports-file or --transcript-dir, the actions run on every\n"
         "port at once (at most --jobs of them), each port's transcript goes to DIR/PORT.txt\n"

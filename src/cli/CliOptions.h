@@ -1,6 +1,7 @@
 #pragma once
 
 #include "link/PortSettings.h"
+#include "terminal/ReadLimit.h"
 #include "terminal/TerminalControls.h"
 
 #include <QList>
@@ -29,6 +30,8 @@ struct CliOptions
     QString logFile;
     // The whole job ends after this long; 0 for no limit.
     qint64 maxTimeMs = 0;
+    // How long and how much one read of an answer may take.
+    ReadLimit readLimit;
     QList<CliAction> actions;
     // Every --port in the order given; the last one is also in settings.IOPort.
     QStringList ports;

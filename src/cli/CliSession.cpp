@@ -39,11 +39,15 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
     m_operator.beforeLine = [this] { flushTranscript(); };
     // A question given up on (an output, a log write) and a file that cannot be read are
     // what make a job fail without its port failing.
+    // So does an answer read only up to the read limit.
     m_operator.answered = [this](const QString &text, Operator::Answer answer) {
         const int unreadable = m_session.scripts().unreadableFiles();
-        if (answer == Operator::Answer::Cancel || unreadable > m_unreadableSeen)
+        const int notSilent = m_terminal.notSilentReads();
+        if (answer == Operator::Answer::Cancel || unreadable > m_unreadableSeen ||
+            notSilent > m_notSilentSeen)
             noteFailure(text);
         m_unreadableSeen = unreadable;
+        m_notSilentSeen = notSilent;
     };
     if (m_out)
         QObject::connect(&m_terminal, &Terminal::transcriptBytesAppended, &m_terminal,
@@ -77,6 +81,7 @@ CliSession::CliSession(const CliOptions &options, std::FILE *transcriptOut,
         return m_signal != 0 || m_timedOut;
     };
     m_terminal.lease().setSettings(m_options.settings);
+    m_terminal.setReadLimit(m_options.readLimit);
     TerminalControls &input = m_terminal.input();
     input.displayMode = m_options.displayMode;
     input.autoQuery = m_options.autoQuery;
@@ -240,7 +245,8 @@ int CliSession::finish()
     if (logLost)
         noteFailure(
             QStringLiteral("the log file \"%1\" could not be written").arg(m_options.logFile));
-    if (fileFailed || logLost || m_transcriptFailed || t.commands().cancelledOutputs() > 0)
+    if (fileFailed || logLost || m_transcriptFailed || t.commands().cancelledOutputs() > 0 ||
+        t.notSilentReads() > 0)
         return Failed;
     return Success;
 }

@@ -90,6 +90,7 @@ private:
     int m_unreadableSeen = 0;
     bool m_transcriptFailed = false;
     QString m_transcriptName = QStringLiteral("the transcript to standard output");
+    int m_notSilentSeen = 0;
 
     CliOptions m_options;
     std::FILE *m_out;

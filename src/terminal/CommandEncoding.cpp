@@ -1,5 +1,6 @@
 #include "terminal/CommandEncoding.h"
 
+#include <QStringList>
 #include <QVarLengthArray>
 
 #include <cmath>
@@ -256,4 +257,72 @@ QByteArray toLatin1Bytes(const QString &text)
             ++i;
     }
     return bytes;
+}
+
+namespace {
+
+// A byte that was no UTF-8, as FileNames keeps it: the lone surrogate U+DC80 + (byte - 0x80).
+std::optional<char> escapedByte(QStringView text, qsizetype i)
+{
+    const char16_t c = text.at(i).unicode();
+    if (c < 0xDC80 || c > 0xDCFF || (i > 0 && text.at(i - 1).isHighSurrogate()))
+        return std::nullopt;
+    return char(c - 0xDC00);
+}
+
+QString characterName(char32_t code)
+{
+    const QString hex = QString::number(code, 16).toUpper().rightJustified(4, u'0');
+    // A character that does not show (a control, a mark of direction, a lone surrogate) is
+    // named by its code alone.
+    if (QChar::isPrint(code) && !QChar::isSurrogate(code) && !QChar::isSpace(code))
+        return QStringLiteral("\"%1\" (U+%2)").arg(QString::fromUcs4(&code, 1), hex);
+    return QStringLiteral("U+") + hex;
+}
+
+} // namespace
+
+CodePageText toCodePage(const QString &text)
+{
+    CodePageText coded;
+    coded.bytes.reserve(text.size());
+    qsizetype position = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        ++position;
+        const QChar c = text.at(i);
+        if (c.unicode() <= 0xFF) {
+            coded.bytes.append(char(c.unicode()));
+        } else if (const auto byte = escapedByte(text, i)) {
+            coded.bytes.append(*byte);
+        } else if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            coded.uncarried.append({QChar::surrogateToUcs4(c, text.at(i + 1)), position});
+            ++i;
+        } else {
+            coded.uncarried.append({c.unicode(), position});
+        }
+    }
+    return coded;
+}
+
+QString uncarriedText(const QList<UncarriedCharacter> &characters)
+{
+    constexpr qsizetype Named = 5;
+    QStringList names;
+    for (qsizetype i = 0; i < characters.size() && i < Named; ++i)
+        names.append(QStringLiteral("%1 at character %2")
+                         .arg(characterName(characters.at(i).code))
+                         .arg(characters.at(i).position));
+    if (characters.size() > Named)
+        names.append(QStringLiteral("%1 more").arg(characters.size() - Named));
+    if (names.size() == 1)
+        return names.constFirst();
+    const QString last = names.takeLast();
+    return names.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString commandLineRefusedMessage(const QList<UncarriedCharacter> &characters)
+{
+    return QStringLiteral("The command line holds %1, which the code page (Latin-1) cannot "
+                          "carry: nothing was sent. Press OK to continue")
+        .arg(uncarriedText(characters));
 }

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -75,3 +76,28 @@ const QString &echoLineBreak();
 // Latin-1: byte n is the character U+00nn; a character outside it (a whole surrogate pair
 // included) becomes one "?".
 QByteArray toLatin1Bytes(const QString &text);
+
+// A character of a text that the code page (Latin-1) cannot carry, and where it stands.
+struct UncarriedCharacter
+{
+    char32_t code = 0;
+    // Counted in characters from 1.
+    qsizetype position = 0;
+};
+
+// A text as the code page's bytes: a character of Latin-1 is its byte, and a byte that came
+// as no UTF-8 (a command-line argument keeps it as FileNames' stand-in) is that byte again.
+// Every other character is listed in uncarried, and the bytes are then not to be sent.
+struct CodePageText
+{
+    QByteArray bytes;
+    QList<UncarriedCharacter> uncarried;
+};
+CodePageText toCodePage(const QString &text);
+
+// The characters named for a message: "\"€\" (U+20AC) at character 2", several joined by
+// commas and "and", at most five and then how many more.
+QString uncarriedText(const QList<UncarriedCharacter> &characters);
+
+// The message for a command line that holds characters the code page cannot carry.
+QString commandLineRefusedMessage(const QList<UncarriedCharacter> &characters);

@@ -34,12 +34,17 @@ void CommandSender::SendCommand_Click()
     if (m_sending)
         return;
     Terminal &t = m_terminal;
+    const QString line = t.input().commandLine;
+    const CodePageText coded = toCodePage(line);
+    if (!coded.uncarried.isEmpty()) {
+        refuseLine(coded.uncarried);
+        return;
+    }
     {
         const FlagScope whileSending(m_sending);
         m_outBuf.clear();
         if (!t.lease().macroMode())
             t.lease().preparePort();
-        const QString line = t.input().commandLine;
         if (!line.isEmpty()) {
             t.changeControls([&line](TerminalControls &c) {
                 Terminal::useHistoryEntry(c.commandHistory, line);
@@ -48,7 +53,7 @@ void CommandSender::SendCommand_Click()
             // The line's echo is shown as one text; a box in the middle of the line comes
             // after what was echoed before it.
             QString echo = echoLineBreak();
-            QByteArray remaining = toLatin1Bytes(line);
+            QByteArray remaining = coded.bytes;
             while (!remaining.isEmpty()) {
                 const Token token = Next_Token(remaining);
                 if (token.outOfRange) {
@@ -130,7 +135,36 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     if (n == 0)
         return {};
     ++m_cancelledOutputs;
+    // What was echoed went out only in part, or not at all: the transcript says so. A run
+    // being ended (a close, a signal, Stop) tells its own end, with the log already closed.
+    if (!t.operationCancelled())
+        t.Show_Info(givenUpText(bytes.size(), pending));
     return pending;
+}
+
+QString CommandSender::givenUpText(qsizetype size, const QByteArray &notSent)
+{
+    constexpr qsizetype Shown = 32;
+    QString rest;
+    for (const char byte : notSent.first(qMin(Shown, notSent.size())))
+        rest += sentByteEcho(quint8(byte));
+    if (notSent.size() > Shown)
+        rest += QStringLiteral("...");
+    return QStringLiteral("\r\n** Output given up: %1 of %2 bytes were taken, %3 not sent: %4 "
+                          "**\r\n")
+        .arg(size - notSent.size())
+        .arg(size)
+        .arg(notSent.size())
+        .arg(rest);
+}
+
+void CommandSender::refuseLine(const QList<UncarriedCharacter> &uncarried)
+{
+    Terminal &t = m_terminal;
+    ++m_refusedLines;
+    t.op().message(commandLineRefusedMessage(uncarried));
+    // Loop would send the same line again and again: the refusal ends the operation.
+    t.cancelOperation();
 }
 
 void CommandSender::Indata_KeyPress(quint8 KeyAscii)

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+class BoundedRead;
 class Terminal;
 
 // Get Response: reads the printer's answer until the line is quiet and shows it.
@@ -30,6 +32,10 @@ public:
     static constexpr int ChunkBytes = 64 * 1024;
 
 private:
+    // Shows the answer from its first chunk on, until the line is quiet, the operator stops
+    // the read or the bound is reached; returns the answer's first two bytes.
+    QByteArray showAnswer(QByteArray chunk, BoundedRead &bound);
+
     Terminal &m_terminal;
     int m_reads = 0;
     int m_unanswered = 0;

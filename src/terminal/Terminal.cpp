@@ -1,6 +1,7 @@
 #include "terminal/Terminal.h"
 
 #include "link/PortKind.h"
+#include "terminal/BoundedRead.h"
 #include "terminal/CommandSender.h"
 #include "terminal/IdleTimer.h"
 #include "terminal/Operator.h"
@@ -81,35 +82,61 @@ void Terminal::DoBreak_Click()
     m_lease.markIdle();
 }
 
-QByteArray Terminal::Get_Info()
+QByteArray Terminal::readPending(BoundedRead &bound)
 {
     QByteArray all;
-    for (;;) {
+    while (!bound.reached()) {
         const QByteArray part = m_printer.ReadData(1);
         if (part.isEmpty())
-            return all;
+            break;
         all += part;
+        bound.add(part.size());
     }
+    return all;
+}
+
+QByteArray Terminal::Get_Info()
+{
+    BoundedRead bound(m_readLimit, m_pacer);
+    const QByteArray all = readPending(bound);
+    if (bound.cut())
+        reportNotSilent(bound.reachedText());
+    return all;
 }
 
 QByteArray Terminal::Get_Answer()
 {
     m_log.writeBufferedLog();
+    BoundedRead bound(m_readLimit, m_pacer);
     m_printer.SetTimeouts(InitialReadMs, AnswerGapMs);
     QByteArray all = m_printer.ReadData(1);
     if (!all.isEmpty()) {
+        bound.add(all.size());
         m_printer.SetTimeouts(AnswerGapMs, AnswerGapMs);
-        all += Get_Info();
+        all += readPending(bound);
     }
     m_printer.SetTimeouts(10, 10);
+    if (bound.cut())
+        reportNotSilent(bound.reachedText());
     return all;
 }
 
 void Terminal::discardPending()
 {
+    BoundedRead bound(m_readLimit, m_pacer);
     m_printer.SetTimeouts(0, 0);
-    Get_Info();
+    readPending(bound);
     m_printer.SetTimeouts(10, 10);
+}
+
+void Terminal::reportNotSilent(const QString &limitText)
+{
+    ++m_notSilentReads;
+    const QString text =
+        QStringLiteral("The printer did not fall silent: reading stopped at the read limit of ") +
+        limitText;
+    Show_Info(QStringLiteral("\r\n** ") + text + QStringLiteral(" **\r\n"));
+    m_operator.message(text + QStringLiteral(". Press OK to continue"));
 }
 
 void Terminal::Show_Info(const QString &text)

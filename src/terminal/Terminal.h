@@ -3,6 +3,7 @@
 #include "link/POSPrinter.h"
 #include "terminal/OperationState.h"
 #include "terminal/PortLease.h"
+#include "terminal/ReadLimit.h"
 #include "terminal/TerminalControls.h"
 #include "terminal/TerminalLog.h"
 #include "terminal/Transcript.h"
@@ -16,6 +17,7 @@
 
 #include <memory>
 
+class BoundedRead;
 class Operator;
 class Pacer;
 class IdleTimer;
@@ -85,16 +87,27 @@ public:
 
     void DispPort();
     void DoBreak_Click();
+    // Reads what is pending until the line is quiet, or until the read limit is reached
+    // (which is then reported).
     QByteArray Get_Info();
     // An answer to a query just written: waits up to the initial read time for its first
-    // byte, then reads until the line has been quiet for AnswerGapMs. Leaves the short read
-    // times of Get Response in force.
+    // byte, then reads until the line has been quiet for AnswerGapMs, within the read limit.
+    // Leaves the short read times of Get Response in force.
     QByteArray Get_Answer();
-    // Reads and drops whatever is pending, without waiting for more.
+    // Reads and drops whatever is pending, without waiting for more; a line that keeps
+    // sending is left after the read limit (the read that follows reports it).
     void discardPending();
     static constexpr int InitialReadMs = 1000;
     static constexpr int AnswerGapMs = 20;
 
+    // How long and how much one read of an answer may take (Get Response, a macro listing).
+    const ReadLimit &readLimit() const { return m_readLimit; }
+    void setReadLimit(const ReadLimit &limit) { m_readLimit = limit; }
+    // Tells, on the transcript and in a message, that a read ended at its limit because the
+    // printer did not fall silent; limitText names the limit ("30 seconds").
+    void reportNotSilent(const QString &limitText);
+    // How many reads ended so; the answer each showed may be incomplete.
+    int notSilentReads() const { return m_notSilentReads; }
     // Appends to the transcript, lets events run once, then hands the text to the log,
     // which writes it once its buffer is large or old enough.
     void Show_Info(const QString &text);
@@ -120,6 +133,8 @@ private:
     void showLogState();
     // What Show_Info and showLatin1 share once the pane has the text.
     void passAppended(const QByteArray &latin1);
+    // Reads byte by byte until a read finds nothing or the bound is reached.
+    QByteArray readPending(BoundedRead &bound);
 
     POSPrinter m_printer;
     // The operator and the pacer as the core sees them: the log is written before each wait.
@@ -130,6 +145,8 @@ private:
     TerminalLog m_log;
     Transcript m_transcript;
     TerminalControls m_controls;
+    ReadLimit m_readLimit;
+    int m_notSilentReads = 0;
     std::unique_ptr<CommandSender> m_commands;
     std::unique_ptr<ResponseReader> m_responses;
 };

@@ -113,7 +113,8 @@ void tst_Cli::aPortThatCannotOpenIsReportedAndFails()
     // as for a port that cannot open.
     QCOMPARE(run.exitCode, 3);
     QCOMPARE(run.out,
-             QByteArray("\r\n[ESC]@\r\n** No port chosen: choose one in Port > Settings **\r\n"));
+             QByteArray("\r\n[ESC]@\r\n** No port chosen: choose one in Port > Settings **\r\n"
+                        "\r\n** Output given up: 0 of 2 bytes were taken, 2 not sent: [ESC]@ **\r\n"));
     const QList<QByteArray> lines = run.err.split('\n');
     QCOMPARE(lines.size(), 3);
     QVERIFY2(lines.at(0).contains("\"None\""), lines.at(0).constData());

@@ -20,9 +20,10 @@
 
 // corvane-cli when the port fails: the cause on standard error and exit status 3; an answer
 // cut off says so; a signal or --max-time ends an answer that never goes quiet, keeping
-// what was shown. A file that fails while read, or an output that cannot be written, ends
-// the job with the file or output and the cause named, exit status 1, and the printer has
-// exactly what was sent before, once.
+// what was shown, and so does the read limit, after which the job goes on. A file that
+// fails while read, or an output that cannot be written, ends the job with the file or
+// output and the cause named, exit status 1, and the printer has exactly what was sent
+// before, once.
 class tst_CliFaults : public QObject
 {
     Q_OBJECT
@@ -37,6 +38,7 @@ private Q_SLOTS:
     void aFileThatFailsWhileReadStopsTheJob();
     void anOutputThatCannotBeWrittenFailsTheJob_data();
     void anOutputThatCannotBeWrittenFailsTheJob();
+    void theReadLimitEndsAnEndlessAnswerAndTheJobGoesOn();
 };
 
 namespace {
@@ -283,7 +285,8 @@ void tst_CliFaults::aStopEndsAnEndlessAnswer()
     const EndlessPrinter printer(line);
     // Get Response again and again: should the busy machine hold the printer's thread up for
     // longer than the quiet gap that ends an answer, the next one goes on reading.
-    QStringList arguments{"--port", line.path()};
+    // The read limit is set far away: here the stop ends the answer.
+    QStringList arguments{"--port", line.path(), "--read-limit", "600,1000000000000"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     if (how == QLatin1String("--max-time"))
@@ -476,6 +479,25 @@ void tst_CliFaults::anOutputThatCannotBeWrittenFailsTheJob()
     }
     if (!summary.isEmpty())
         QCOMPARE(run.out, expand(summary));
+}
+
+void tst_CliFaults::theReadLimitEndsAnEndlessAnswerAndTheJobGoesOn()
+{
+    PtyMaster line;
+    QVERIFY(line.isValid());
+    const EndlessPrinter printer(line);
+    QProcess process;
+    // Bounded by bytes, so that how fast the machine reads decides nothing.
+    process.start(QStringLiteral(CORVANE_CLI_PATH),
+                  {"--port", line.path(), "--read-limit", "600,5000", "--get-response",
+                   "--no-auto-query", "--send", "Z", "--get-response"});
+    const Finished run = finish(process);
+    const QByteArray said = "The printer did not fall silent: reading stopped at the read limit "
+                            "of 5000 bytes";
+    const QByteArray answer = "\r\n" + QByteArray(5000, 'x') + "\r\n** " + said + " **\r\n";
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.err, QByteArray(said + ". The job goes on with its next action.\n").repeated(2));
+    QCOMPARE(run.out, answer + "\r\nZ" + answer);
 }
 
 QTEST_GUILESS_MAIN(tst_CliFaults)

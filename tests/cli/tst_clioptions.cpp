@@ -68,6 +68,10 @@ QStringList described(const CliParse &parse)
     differs("packet size", o.packetSize, d.packetSize);
     differs("log", o.logFile, d.logFile);
     differs("max time ms", QString::number(o.maxTimeMs), QString::number(d.maxTimeMs));
+    const auto readLimit = [](const ReadLimit &l) {
+        return QStringLiteral("%1 ms, %2 bytes").arg(l.ms).arg(l.bytes);
+    };
+    differs("read limit", readLimit(o.readLimit), readLimit(d.readLimit));
     differs("ports", o.ports.join(QLatin1Char(' ')), d.ports.join(QLatin1Char(' ')));
     differs("ports file", o.portsFile, d.portsFile);
     differs("transcript dir", o.transcriptDir, d.transcriptDir);
@@ -104,6 +108,19 @@ void tst_CliOptions::argumentsGiveOptionsOrAnError_data()
                        "-5", "--log", "run.log", "--max-time", "1.5", "--break"}
         << QStringList{"display: hex", "auto query: off", "transcript: off", "packet size: -5",
                        "log: run.log", "max time ms: 1500"};
+    QTest::newRow("read limit in seconds")
+        << QStringList{"--read-limit", "2.5", "--break"}
+        << QStringList{"read limit: 2500 ms, 1048576 bytes"};
+    QTest::newRow("read limit in seconds and bytes")
+        << QStringList{"--read-limit=60,4096", "--break"}
+        << QStringList{"read limit: 60000 ms, 4096 bytes"};
+    QTest::newRow("send: a Latin-1 character")
+        << QStringList{"--send", QStringLiteral("caf\u00e9")}
+        << QStringList{QStringLiteral("actions: send caf\u00e9")};
+    // A byte that was no UTF-8 comes as FileNames' stand-in; the core sends it as that byte.
+    QTest::newRow("send: a byte that is no UTF-8")
+        << QStringList{"--send", QStringLiteral("A") + QChar(0xDCE9)}
+        << QStringList{QStringLiteral("actions: send A") + QChar(0xDCE9)};
     QTest::newRow("several ports make a fleet")
         << QStringList{"--port", "SIM", "--port", "tcp://10.0.0.5", "--jobs", "4", "--break"}
         << QStringList{"port: tcp://10.0.0.5", "ports: SIM tcp://10.0.0.5", "jobs: 4",
@@ -148,6 +165,23 @@ void tst_CliOptions::argumentsGiveOptionsOrAnError_data()
     QTest::newRow("max time zero")
         << QStringList{"--max-time", "0", "--break"}
         << QStringList{"error: --max-time wants a number of seconds above 0, not \"0\""};
+    const QString readLimitWants =
+        QStringLiteral("error: --read-limit wants a number of seconds above 0, then optionally "
+                       "a comma and a whole number of bytes above 0, not \"%1\"");
+    for (const char *value : {"0", "-1", "ten", "1,0", "1,", "1,2,3", ",4096", "1,1.5"})
+        QTest::addRow("read limit \"%s\"", value)
+            << QStringList{"--read-limit", QLatin1String(value), "--break"}
+            << QStringList{readLimitWants.arg(QLatin1String(value))};
+    QTest::newRow("send: a character outside the code page")
+        << QStringList{"--break", "--send", QStringLiteral("A\u20acB")}
+        << QStringList{QStringLiteral("error: --send \"A\u20acB\" holds \"\u20ac\" (U+20AC) at "
+                                      "character 2, which the code page (Latin-1) cannot carry")};
+    QTest::newRow("send: several, one beyond the 16-bit range, one that does not show")
+        << QStringList{"--send", QStringLiteral("\u00e9\u20ac\U0001F600x\u202e")}
+        << QStringList{QStringLiteral(
+               "error: --send \"\u00e9\u20ac\U0001F600x\u202e\" holds \"\u20ac\" (U+20AC) at "
+               "character 2, \"\U0001F600\" (U+1F600) at character 3 and U+202E at character 5, "
+               "which the code page (Latin-1) cannot carry")};
     QTest::newRow("jobs zero")
         << QStringList{"--jobs", "0", "--break"}
         << QStringList{"error: --jobs wants a whole number from 1 to 100000, not \"0\""};

@@ -396,8 +396,11 @@ void tst_ScriptInterpreter::aCancelledPacketEndsTheRun()
     t.op.answers = {Operator::Answer::Cancel};
     runScript(t, folder.path(QStringLiteral("C.DMO")));
     QCOMPARE(t.op.texts(), QStringList{"Unable to output data. Press OK to continue."});
-    // A was echoed; B filled the packet that was refused; nothing more was read.
-    QCOMPARE(t.transcript, QStringLiteral("\r\nA"));
+    // A was echoed; B filled the packet that was refused; nothing more was read. The
+    // transcript says that none of the packet went out.
+    QCOMPARE(t.transcript,
+             QStringLiteral("\r\nA\r\n** Output given up: 0 of 2 bytes were taken, 2 not sent: AB "
+                            "**\r\n"));
     QVERIFY(t.terminal.commands().OutBuf().isEmpty());
     QVERIFY(t.terminal.controls().sendCommandEnabled);
 }

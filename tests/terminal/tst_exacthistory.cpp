@@ -15,7 +15,8 @@
 #include <QWindow>
 
 // The history boxes send or run what the operator typed, never an entry that merely starts
-// like it or differs in letter case, and keep such entries apart.
+// like it or differs in letter case, and keep such entries apart; a command line the code
+// page cannot carry is not sent at all.
 class tst_ExactHistory : public QObject
 {
     Q_OBJECT
@@ -87,6 +88,12 @@ void tst_ExactHistory::typedTextIsWhatGoesOut_data()
         << "<27>" << QByteArray("\x1b") << QStringList{"<27>", "<27>@"};
     QTest::newRow("the entry itself") << command << "abc"
                                       << "abc" << QByteArray("abc") << QStringList{"abc"};
+    QTest::newRow("a Latin-1 letter")
+        << command << "abc" << QStringLiteral("caf\u00e9") << QByteArray("caf\xe9")
+        << QStringList{QStringLiteral("caf\u00e9"), "abc"};
+    // Refused with a message: nothing goes out, the history is as it was, the line stays.
+    QTest::newRow("a character outside the code page")
+        << command << "abc" << QStringLiteral("5\u20ac") << QByteArray() << QStringList{"abc"};
 
     const QString script = QStringLiteral("FileNameTextBox");
     QTest::newRow("script in capitals after small letters")
@@ -115,7 +122,14 @@ void tst_ExactHistory::typedTextIsWhatGoesOut()
     QLineEdit *edit = w.edit(box);
     edit->setFocus();
     // Keys go where the keyboard is, as they do from a real keyboard.
-    QTest::keyClicks(QApplication::focusWidget(), path(typed));
+    for (const QChar c : path(typed)) {
+        // Test key clicks know ASCII only; other characters come as a key with their text.
+        if (c.unicode() < 0x80)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), Qt::Key_unknown,
+                                QString(c), Qt::NoModifier);
+    }
     QCOMPARE(edit->text(), path(typed));
 
     if (isScript)
@@ -125,6 +139,7 @@ void tst_ExactHistory::typedTextIsWhatGoesOut()
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
 
     QCOMPARE(w.t.line().received, sent);
+    QCOMPARE(w.t.op.texts().size(), sent.isEmpty() ? 1 : 0);
     QStringList expected;
     for (const QString &name : history)
         expected.append(path(name));

@@ -1,12 +1,13 @@
 #include "support/TestTerminal.h"
+#include "terminal/ReadLimit.h"
 #include "terminal/ResponseReader.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
-// Get Response: the waits, the display of each byte in each mode, the status messages and
-// what is left of the port afterwards.
+// Get Response: the waits, the display of each byte in each mode, the status messages, what
+// is left of the port afterwards, and the limit of a read that never ends.
 class tst_ResponseReader : public QObject
 {
     Q_OBJECT
@@ -18,6 +19,8 @@ private Q_SLOTS:
     void aModeSwitchMidAnswerTakesEffectFromTheNextChunk();
     void everySplitOfAnAnswerGivesTheSameTranscriptAndLog_data();
     void everySplitOfAnAnswerGivesTheSameTranscriptAndLog();
+    void aPrinterThatNeverFallsSilentIsLeftAtTheReadLimit_data();
+    void aPrinterThatNeverFallsSilentIsLeftAtTheReadLimit();
 };
 
 void tst_ResponseReader::showsTheAnswer_data()
@@ -168,6 +171,92 @@ void tst_ResponseReader::everySplitOfAnAnswerGivesTheSameTranscriptAndLog()
         QCOMPARE(t.transcript, wholeTranscript);
         QCOMPARE(logged, wholeLog);
     }
+}
+
+void tst_ResponseReader::aPrinterThatNeverFallsSilentIsLeftAtTheReadLimit_data()
+{
+    QTest::addColumn<bool>("listing"); // the macro manager's read rather than Get Response
+    QTest::addColumn<ReadLimit>("limit");
+    // The printer sends piece bytes whenever the line has nothing left, taking pieceMs of the
+    // clock for each, until it has sent total bytes (-1: it never stops).
+    QTest::addColumn<int>("piece");
+    QTest::addColumn<int>("pieceMs");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<qint64>("read");
+    QTest::addColumn<QString>("limitText"); // empty: the answer is read whole
+
+    const ReadLimit defaults;
+    const auto limit = [](qint64 ms, qint64 bytes) { return ReadLimit{ms, bytes}; };
+    QTest::newRow("flood: the default bytes")
+        << false << defaults << 64 * 1024 << 0 << qint64(-1) << qint64(1024 * 1024)
+        << "1048576 bytes";
+    QTest::newRow("endless trickle: the default time")
+        << false << defaults << 100 << 10 << qint64(-1) << qint64(300000) << "30 seconds";
+    QTest::newRow("bytes of its own, never one more")
+        << false << limit(30000, 1000) << 64 << 1 << qint64(-1) << qint64(1000) << "1000 bytes";
+    QTest::newRow("time of its own")
+        << false << limit(500, 1000000) << 100 << 10 << qint64(-1) << qint64(5000)
+        << "0.5 seconds";
+    // A long answer at 9600 baud (960 bytes a second) takes 21 seconds: the defaults keep
+    // all of it.
+    QTest::newRow("a 20 kB answer at 9600 baud is read whole")
+        << false << defaults << 96 << 100 << qint64(20000) << qint64(20000) << "";
+    QTest::newRow("listing: flood, bytes of its own")
+        << true << limit(30000, 300) << 64 << 0 << qint64(-1) << qint64(300) << "300 bytes";
+    QTest::newRow("listing: endless trickle, time of its own")
+        << true << limit(200, 1000000) << 1 << 1 << qint64(-1) << qint64(200) << "0.2 seconds";
+    QTest::newRow("listing: a 20 kB listing at 9600 baud is read whole")
+        << true << defaults << 96 << 100 << qint64(20000) << qint64(20000) << "";
+}
+
+void tst_ResponseReader::aPrinterThatNeverFallsSilentIsLeftAtTheReadLimit()
+{
+    QFETCH(bool, listing);
+    QFETCH(ReadLimit, limit);
+    QFETCH(int, piece);
+    QFETCH(int, pieceMs);
+    QFETCH(qint64, total);
+    QFETCH(qint64, read);
+    QFETCH(QString, limitText);
+    TestTerminal t;
+    t.terminal.setReadLimit(limit);
+    qint64 sent = 0;
+    t.line().onWait = [&](int) {
+        const qint64 n = total < 0 ? piece : qMin<qint64>(piece, total - sent);
+        if (n <= 0)
+            return;
+        t.line().pending = QByteArray(n, 'A');
+        sent += n;
+        t.pacer.advance(pieceMs);
+    };
+    qint64 got = 0;
+    if (listing) {
+        t.terminal.lease().preparePort();
+        got = t.terminal.Get_Answer().count('A');
+    } else {
+        t.session.Getresp_Click();
+        got = t.transcript.count(QLatin1Char('A'));
+        QCOMPARE(t.line().calls.constLast(), QStringLiteral("close"));
+    }
+    QCOMPARE(got, read);
+    if (limitText.isEmpty()) {
+        QCOMPARE(t.op.texts(), QStringList());
+        QCOMPARE(t.terminal.notSilentReads(), 0);
+        return;
+    }
+    const QString said =
+        QStringLiteral("The printer did not fall silent: reading stopped at the read limit of ") +
+        limitText;
+    QCOMPARE(t.op.texts(), QStringList{said + QStringLiteral(". Press OK to continue")});
+    QVERIFY(t.transcript.endsWith(QStringLiteral("\r\n** ") + said + QStringLiteral(" **\r\n")));
+    QCOMPARE(t.terminal.notSilentReads(), 1);
+    // The run goes on: the next action is carried out.
+    t.terminal.lease().releasePort();
+    t.line().onWait = {};
+    t.terminal.input().autoQuery = false;
+    t.terminal.input().commandLine = QStringLiteral("Z");
+    QVERIFY(t.session.SendCommand_Click());
+    QVERIFY(t.line().received.endsWith('Z'));
 }
 
 QTEST_GUILESS_MAIN(tst_ResponseReader)

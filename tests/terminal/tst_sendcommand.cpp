@@ -1,6 +1,8 @@
 #include "support/TestTerminal.h"
 #include "terminal/CommandSender.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 // Send Command, the output buffer's writer and the Interactive box's keys.
@@ -14,11 +16,16 @@ private Q_SLOTS:
     void twentyTriesTakeTwoSecondsHoweverLongAWriteWaits_data();
     void twentyTriesTakeTwoSecondsHoweverLongAWriteWaits();
     void theNextCommandDropsBytesGivenUpOn();
+    void aPacketTakenInPartIsToldOnTheTranscript_data();
+    void aPacketTakenInPartIsToldOnTheTranscript();
     void aClickDuringASendIsIgnored_data();
     void aClickDuringASendIsIgnored();
     void historyKeepsOneEntryPerLineMostRecentFirst();
     void echoesWhatIsSent_data();
     void echoesWhatIsSent();
+    void aCharacterTheCodePageCannotCarryRefusesTheLine_data();
+    void aCharacterTheCodePageCannotCarryRefusesTheLine();
+    void aRefusedLineEndsLoop();
     void autoQueryClosesThePortAndReadsTheAnswer();
     void anEmptyLineOnlyQueries_data();
     void anEmptyLineOnlyQueries();
@@ -97,9 +104,10 @@ void tst_SendCommand::sendDataRetriesUntilTheOperatorGivesUp()
     QCOMPARE(t.op.texts(), QStringList(boxes, unableToOutput));
     QCOMPARE(t.op.shown.first().buttons, Operator::Buttons::OkCancel);
     QCOMPARE(t.op.shown.first().icon, Operator::Icon::None);
-    // 100 ms between tries, with an event pass before each sleep.
+    // 100 ms between tries, with an event pass before each sleep (and one more as the
+    // transcript tells what was given up).
     QCOMPARE(t.pacer.sleeps, QList<int>(boxes * 20, 100));
-    QCOMPARE(t.pacer.eventPasses, boxes * 20);
+    QCOMPARE(t.pacer.eventPasses, boxes * 20 + (left.isEmpty() ? 0 : 1));
     QCOMPARE(notSent, left);
     QCOMPARE(t.terminal.commands().cancelledOutputs(), left.isEmpty() ? 0 : 1);
     QCOMPARE(t.line().received, left.isEmpty() ? QByteArray("ABC") : QByteArray());
@@ -152,6 +160,76 @@ void tst_SendCommand::theNextCommandDropsBytesGivenUpOn()
     sendLine(t, QStringLiteral("NEW"));
     QCOMPARE(t.line().received, QByteArray("NEW"));
     QVERIFY(t.terminal.commands().OutBuf().isEmpty());
+}
+
+void tst_SendCommand::aPacketTakenInPartIsToldOnTheTranscript_data()
+{
+    QTest::addColumn<QString>("script"); // empty: the text is a command line
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("takes"); // bytes the port takes before it takes no more
+    QTest::addColumn<QList<Operator::Answer>>("answers");
+    QTest::addColumn<QByteArray>("received");
+    QTest::addColumn<QString>("transcript");
+    using A = Operator::Answer;
+    QTest::newRow("command line, 3 of 7 taken")
+        << "" << "ABC[LF]EFG" << 3 << QList<A>{A::Cancel} << QByteArray("ABC")
+        << "\r\nABC[LF]\r\nEFG\r\n** Output given up: 3 of 7 bytes were taken, 4 not sent: "
+           "[LF]EFG **\r\n";
+    QTest::newRow("command line, none taken")
+        << "" << "<200>AB" << 0 << QList<A>{A::Cancel} << QByteArray()
+        << "\r\n< 200>AB\r\n** Output given up: 0 of 3 bytes were taken, 3 not sent: < 200>AB "
+           "**\r\n";
+    QTest::newRow("command line, a long rest shows its start")
+        << "" << QString(40, u'x') << 1 << QList<A>{A::Cancel} << QByteArray("x")
+        << "\r\n" + QString(40, u'x') + "\r\n** Output given up: 1 of 40 bytes were taken, 39 not "
+           "sent: " + QString(32, u'x') + "... **\r\n";
+    QTest::newRow("command line, OK and the rest goes")
+        << "" << "ABCDEFG" << 3 << QList<A>{A::Ok} << QByteArray("ABCDEFG") << "\r\nABCDEFG";
+    // Packets of 4: the first goes whole, the second in part. The character that fills a
+    // packet is echoed once the packet has gone, so the echo shows D after ABC and no H.
+    QTest::newRow("script packet, 2 of 4 taken")
+        << "ABCDEFGHIJ\r\n" << "t.dmo" << 6 << QList<A>{A::Cancel} << QByteArray("ABCDEF")
+        << "\r\nABCDEFG\r\n** Output given up: 2 of 4 bytes were taken, 2 not sent: GH **\r\n";
+    QTest::newRow("print file block, 5 of 12 taken")
+        << "ABCDEFGHIJ\r\n" << "t.prn" << 5 << QList<A>{A::Cancel} << QByteArray("ABCDE")
+        << "\r\n\r\n** Output given up: 5 of 12 bytes were taken, 7 not sent: FGHIJ[CR][LF] **\r\n";
+}
+
+void tst_SendCommand::aPacketTakenInPartIsToldOnTheTranscript()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, text);
+    QFETCH(int, takes);
+    QFETCH(QList<Operator::Answer>, answers);
+    QFETCH(QByteArray, received);
+    QFETCH(QString, transcript);
+    TestTerminal t;
+    t.terminal.input().autoQuery = false;
+    t.terminal.input().packSize = QStringLiteral("4");
+    // The port takes so many bytes in all, then nothing; an OK lets it take the rest.
+    qint64 budget = takes;
+    t.line().acceptPerWrite = budget;
+    t.line().onWrite = [&](const QByteArray &bytes) {
+        budget -= bytes.size();
+        t.line().acceptPerWrite = budget;
+    };
+    t.op.onMessage = [&](const TestOperator::Shown &) { budget = 1000; };
+    t.op.answers = answers;
+    QTemporaryDir dir;
+    if (script.isEmpty()) {
+        sendLine(t, text);
+    } else {
+        const QString path = dir.filePath(text);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(script.toLatin1());
+        file.close();
+        t.terminal.input().fileName = path;
+        t.session.SendScript_Click();
+    }
+    QCOMPARE(t.line().received, received);
+    QCOMPARE(t.transcript, transcript);
+    QCOMPARE(t.op.texts(), QStringList(answers.size(), unableToOutput));
 }
 
 void tst_SendCommand::aClickDuringASendIsIgnored_data()
@@ -219,8 +297,6 @@ void tst_SendCommand::echoesWhatIsSent_data()
                                                     "continue"};
     QTest::newRow("typed Latin-1 letter")
         << QStringLiteral("\u00e9") << QByteArray("\xe9") << "\r\n< 233>" << QStringList();
-    QTest::newRow("typed euro sign")
-        << QStringLiteral("\u20ac") << QByteArray("?") << "\r\n?" << QStringList();
 }
 
 void tst_SendCommand::echoesWhatIsSent()
@@ -236,6 +312,74 @@ void tst_SendCommand::echoesWhatIsSent()
     QCOMPARE(t.line().writes.size(), 1);
     QCOMPARE(t.transcript, echo);
     QCOMPARE(t.op.texts(), boxes);
+}
+
+void tst_SendCommand::aCharacterTheCodePageCannotCarryRefusesTheLine_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<QString>("echo"); // empty with nothing sent
+    QTest::addColumn<QString>("named"); // what the refusal names; empty when none
+    // A byte that is no UTF-8 reaches the core as FileNames' stand-in for it.
+    const QChar noUtf8E9(0xDCE9);
+    const QString euro = QStringLiteral("\u20ac");
+    QTest::newRow("Latin-1 letter")
+        << QStringLiteral("caf\u00e9<10>") << QByteArray("caf\xe9\n") << "\r\ncaf< 233>[LF]\r\n"
+        << "";
+    QTest::newRow("euro sign") << "A" + euro + "B" << QByteArray() << ""
+                               << "\"" + euro + "\" (U+20AC) at character 2";
+    QTest::newRow("a byte that is no UTF-8 goes as that byte")
+        << "A" + QString(noUtf8E9) << QByteArray("A\xe9") << "\r\nA< 233>" << "";
+    QTest::newRow("a mix is refused whole")
+        << QStringLiteral("\u00e9") + euro + noUtf8E9 + QStringLiteral("\u03a9") << QByteArray()
+        << ""
+        << "\"" + euro + "\" (U+20AC) at character 2 and \"\u03a9\" (U+03A9) at character 4";
+    QTest::newRow("beyond 16 bits, counted as one character")
+        << QStringLiteral("\U0001F600<27>\u200b") << QByteArray() << ""
+        << QStringLiteral("\"\U0001F600\" (U+1F600) at character 1 and U+200B at character 6");
+    QTest::newRow("a lone surrogate that stands for no byte")
+        << QString(QChar(0xD800)) << QByteArray() << "" << "U+D800 at character 1";
+    QTest::newRow("more than five")
+        << QString(7, QChar(0x3A9)) << QByteArray() << ""
+        << "\"\u03a9\" (U+03A9) at character 1, \"\u03a9\" (U+03A9) at character 2, \"\u03a9\" "
+           "(U+03A9) at character 3, \"\u03a9\" (U+03A9) at character 4, \"\u03a9\" (U+03A9) at "
+           "character 5 and 2 more";
+}
+
+void tst_SendCommand::aCharacterTheCodePageCannotCarryRefusesTheLine()
+{
+    QFETCH(QString, line);
+    QFETCH(QByteArray, sent);
+    QFETCH(QString, echo);
+    QFETCH(QString, named);
+    TestTerminal t;
+    sendLine(t, line);
+    QCOMPARE(t.line().received, sent);
+    if (named.isEmpty()) {
+        QCOMPARE(t.transcript, echo + QStringLiteral("\r\n** No Responce**\r\n"));
+        QCOMPARE(t.op.texts(), QStringList());
+        QCOMPARE(t.terminal.controls().commandHistory, QStringList{line});
+        return;
+    }
+    // Refused whole: nothing opened, written or read, nothing shown, no history entry.
+    QCOMPARE(t.op.texts(),
+             QStringList{QStringLiteral("The command line holds %1, which the code page (Latin-1) "
+                                        "cannot carry: nothing was sent. Press OK to continue")
+                             .arg(named)});
+    QCOMPARE(t.line().calls, QStringList());
+    QCOMPARE(t.transcript, QString());
+    QVERIFY(t.terminal.controls().commandHistory.isEmpty());
+    QCOMPARE(t.terminal.commands().refusedLines(), 1);
+}
+
+void tst_SendCommand::aRefusedLineEndsLoop()
+{
+    TestTerminal t;
+    t.terminal.input().commandLine = QStringLiteral("\u20ac");
+    QVERIFY(t.session.LoopButton_Click());
+    // One message, not one a pass: the Loop ends with the refusal.
+    QCOMPARE(t.op.texts().size(), 1);
+    QCOMPARE(t.line().calls, QStringList());
 }
 
 void tst_SendCommand::autoQueryClosesThePortAndReadsTheAnswer()
