@@ -23,8 +23,7 @@ long long softLimit(int resource)
 QtMessageHandler previousHandler = nullptr;
 
 // Qt warns on standard error when a thread cannot be made; the job handles that itself.
-void withoutThreadWarning(QtMsgType type, const QMessageLogContext &context,
-                          const QString &text)
+void withoutThreadWarning(QtMsgType type, const QMessageLogContext &context, const QString &text)
 {
     if (type == QtWarningMsg && text.startsWith(QLatin1String("QThread::start:")))
         return;

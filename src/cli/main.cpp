@@ -56,8 +56,7 @@ void reportOverdueStop(int status, const CliOptions &options,
                    .arg(cause)
                    .arg(double(StopWatchdog::graceMs()) / 1000.0));
     if (fleet && fleet->claimSummary())
-        CliFleet::writeSummary(stdout, fleet->ports(),
-                               fleet->outcomes(status, options.maxTimeMs));
+        CliFleet::writeSummary(stdout, fleet->ports(), fleet->outcomes(status, options.maxTimeMs));
 }
 
 } // namespace

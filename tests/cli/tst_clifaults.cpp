@@ -1,3 +1,4 @@
+#include "support/EndlessPrinter.h"
 #include "support/PtyMaster.h"
 #include "support/SystemErrors.h"
 
@@ -42,31 +43,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-// A printer that talks without a pause: a thread keeps the line full until stopped.
-class EndlessPrinter
-{
-public:
-    explicit EndlessPrinter(PtyMaster &line)
-        : m_line(line)
-        , m_thread([this] {
-            const QByteArray block(4096, 'x');
-            while (!m_stop)
-                m_line.write(block, 50);
-        })
-    {
-    }
-    ~EndlessPrinter()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    PtyMaster &m_line;
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread;
-};
 
 struct Finished
 {

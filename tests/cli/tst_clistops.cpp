@@ -1,3 +1,4 @@
+#include "support/EndlessPrinter.h"
 #include "support/PtyMaster.h"
 
 #include <QDeadlineTimer>
@@ -7,10 +8,10 @@
 #include <QTest>
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <memory>
-#include <csignal>
 #include <thread>
 
 #include <fcntl.h>
@@ -36,31 +37,6 @@ private Q_SLOTS:
 };
 
 namespace {
-
-// A printer that talks without a pause: a thread keeps the line full until stopped.
-class Flood
-{
-public:
-    explicit Flood(PtyMaster &line)
-        : m_line(line)
-        , m_thread([this] {
-            const QByteArray block(4096, 'x');
-            while (!m_stop)
-                m_line.write(block, 50);
-        })
-    {
-    }
-    ~Flood()
-    {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    PtyMaster &m_line;
-    std::atomic<bool> m_stop = false;
-    std::thread m_thread;
-};
 
 struct Stopped
 {
@@ -160,7 +136,7 @@ void tst_CliStops::aSignalStopsAFleetWithAFloodingPort()
     QFETCH(int, signalNumber);
     PtyMaster line;
     QVERIFY(line.isValid());
-    const Flood flood(line);
+    const EndlessPrinter flood(line);
     QTemporaryDir transcripts;
     QVERIFY(transcripts.isValid());
     const QString flooding = line.path();
@@ -168,13 +144,13 @@ void tst_CliStops::aSignalStopsAFleetWithAFloodingPort()
     // Stopped once the flooding port's answer is under way.
     // Reads again and again: should the busy machine hold the flood up for longer than the
     // quiet gap that ends an answer, the next read goes on.
-    QStringList arguments{"--port", flooding, "--port", "SIM", "--transcript-dir",
-                          transcripts.path(), "--send", "[ENQ]<8>"};
+    QStringList arguments{"--port",           flooding,           "--port", "SIM",
+                          "--transcript-dir", transcripts.path(), "--send", "[ENQ]<8>"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     const Stopped run = stopWhen(arguments, signalNumber, [&](qint64, const QByteArray &) {
-                                     return QFileInfo(transcript).size() > 8192;
-                                 });
+        return QFileInfo(transcript).size() > 8192;
+    });
     QVERIFY2(run.exitCode == 128 + signalNumber, run.out + run.err);
     const QByteArray stoppedBy = "stopped by signal " + QByteArray::number(signalNumber);
     QVERIFY2(run.err.contains("[" + flooding.toLatin1() + "] corvane-cli: " + stoppedBy + "\n"),
@@ -201,7 +177,7 @@ void tst_CliStops::aSignalStopsOnePortKeepingTheTranscript()
     QFETCH(int, signalNumber);
     PtyMaster line;
     QVERIFY(line.isValid());
-    const Flood flood(line);
+    const EndlessPrinter flood(line);
     QStringList arguments{"--port", line.path()};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
@@ -250,12 +226,12 @@ void tst_CliStops::aStopEndsARunBlockedOnAFifo()
     QVERIFY(::mkfifo(fifoName.constData(), 0600) == 0);
     PtyMaster line;
     QVERIFY(line.isValid());
-    std::unique_ptr<Flood> flood;
+    std::unique_ptr<EndlessPrinter> flood;
     QStringList arguments;
     if (printFile) {
         arguments = {"--port", "SIM", "--script", fifo};
     } else {
-        flood = std::make_unique<Flood>(line);
+        flood = std::make_unique<EndlessPrinter>(line);
         arguments = {"--port", line.path(), "--log", fifo};
         for (int i = 0; i < 100; ++i)
             arguments += QStringLiteral("--get-response");
@@ -287,12 +263,12 @@ void tst_CliStops::maxTimeBoundsTheWholeFleet()
     // others never start.
     PtyMaster first, second, third;
     QVERIFY(first.isValid() && second.isValid() && third.isValid());
-    const Flood floods[] = {Flood(first), Flood(second), Flood(third)};
+    const EndlessPrinter floodFirst(first), floodSecond(second), floodThird(third);
     QTemporaryDir transcripts;
     QVERIFY(transcripts.isValid());
-    QStringList arguments{"--port", first.path(), "--port", second.path(), "--port",
-                          third.path(), "--jobs", "1", "--transcript-dir", transcripts.path(),
-                          "--max-time", "0.5"};
+    QStringList arguments{"--port",           first.path(),       "--port",     second.path(),
+                          "--port",           third.path(),       "--jobs",     "1",
+                          "--transcript-dir", transcripts.path(), "--max-time", "0.5"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     const Stopped run = stopWhen(arguments, 0, [](qint64, const QByteArray &) { return true; });
