@@ -93,6 +93,7 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
     QByteArray pending = bytes;
     qint64 n = 0;
     qint64 lastPass = t.pacer().elapsedMs();
+    bool givenUpByAnswer = false;
     for (;;) {
         n = pending.size();
         int tries = 20;
@@ -129,15 +130,19 @@ QByteArray CommandSender::Send_Data(const QByteArray &bytes)
         }
         if ((!lastFailed && n == 0) || t.operationCancelled())
             break;
-        if (!t.lease().askOutputAgain())
+        if (!t.lease().askOutputAgain()) {
+            givenUpByAnswer = t.lease().outputCancelled();
             break;
+        }
     }
     if (n == 0)
         return {};
     ++m_cancelledOutputs;
     // What was echoed went out only in part, or not at all: the transcript says so. A run
-    // being ended (a close, a signal, Stop) tells its own end, with the log already closed.
-    if (!t.operationCancelled())
+    // being ended from elsewhere (a close, a signal, Stop) tells its own end, with the log
+    // already closed; a Cancel to the output question (which also ends an operation whose
+    // device is gone) is this send's own end.
+    if (givenUpByAnswer || !t.operationCancelled())
         t.Show_Info(givenUpText(bytes.size(), pending));
     return pending;
 }

@@ -166,9 +166,11 @@ bool PortLease::askOutputAgain()
     const auto answer =
         m_operator.message(QStringLiteral("Unable to output data. Press OK to continue."),
                            Operator::Buttons::OkCancel);
+    m_outputCancelled = false;
     if (m_operation.cancelled())
         return false;
     if (answer != Operator::Answer::Ok) {
+        m_outputCancelled = true;
         // Without the device the rest of the operation cannot reach the printer either: one
         // Cancel ends the whole operation rather than one packet.
         if (gone)

@@ -88,6 +88,9 @@ public:
     // reopened if the device was gone: the caller goes on with what was not taken. False on
     // Cancel (or a cancel meanwhile); for a device that is gone, Cancel ends the operation.
     bool askOutputAgain();
+    // True when the last askOutputAgain() was answered with Cancel, rather than ended by a
+    // close or a stop that came while it asked.
+    bool outputCancelled() const { return m_outputCancelled; }
     // How the macro manager's commands reach the port macro mode holds.
     enum class HeldWrite { SendInfo, Direct };
     // Writes all of bytes through Send_Info (or straight to the control). A device that is
@@ -142,4 +145,5 @@ private:
     bool m_dropInput = false;
     QString m_reportedFault;
     QStringList m_reportedNotices;
+    bool m_outputCancelled = false;
 };

@@ -146,6 +146,8 @@ void tst_CliStops::aSignalStopsAFleetWithAFloodingPort()
     // quiet gap that ends an answer, the next read goes on.
     QStringList arguments{"--port",           flooding,           "--port", "SIM",
                           "--transcript-dir", transcripts.path(), "--send", "[ENQ]<8>"};
+    // The answers are read until the stop: the read limit is far away.
+    arguments += {"--read-limit", "600,1000000000"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     const Stopped run = stopWhen(arguments, signalNumber, [&](qint64, const QByteArray &) {
@@ -157,7 +159,7 @@ void tst_CliStops::aSignalStopsAFleetWithAFloodingPort()
              run.err.constData());
     const QList<QByteArray> summary = run.out.split('\n');
     QCOMPARE(summary.size(), 3);
-    QCOMPARE(summary.at(0), flooding.toLatin1() + "\tstopped\t" + stoppedBy);
+    QCOMPARE(summary.at(0), flooding.toLatin1() + "\tstopped\t\t" + stoppedBy);
     QVERIFY2(summary.at(1).startsWith("SIM\t"), summary.at(1).constData());
     // The flooding port's transcript holds its answer up to the stop, buffer included.
     const QByteArray shown = contentsOf(transcript);
@@ -179,6 +181,8 @@ void tst_CliStops::aSignalStopsOnePortKeepingTheTranscript()
     QVERIFY(line.isValid());
     const EndlessPrinter flood(line);
     QStringList arguments{"--port", line.path()};
+    // The answers are read until the stop: the read limit is far away.
+    arguments += {"--read-limit", "600,1000000000"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     const Stopped run = stopWhen(arguments, signalNumber,
@@ -233,6 +237,7 @@ void tst_CliStops::aStopEndsARunBlockedOnAFifo()
     } else {
         flood = std::make_unique<EndlessPrinter>(line);
         arguments = {"--port", line.path(), "--log", fifo};
+        arguments += {"--read-limit", "600,1000000000"};
         for (int i = 0; i < 100; ++i)
             arguments += QStringLiteral("--get-response");
     }
@@ -269,6 +274,8 @@ void tst_CliStops::maxTimeBoundsTheWholeFleet()
     QStringList arguments{"--port",           first.path(),       "--port",     second.path(),
                           "--port",           third.path(),       "--jobs",     "1",
                           "--transcript-dir", transcripts.path(), "--max-time", "0.5"};
+    // The answers are read until the stop: the read limit is far away.
+    arguments += {"--read-limit", "600,1000000000"};
     for (int i = 0; i < 100; ++i)
         arguments += QStringLiteral("--get-response");
     const Stopped run = stopWhen(arguments, 0, [](qint64, const QByteArray &) { return true; });
@@ -276,7 +283,7 @@ void tst_CliStops::maxTimeBoundsTheWholeFleet()
     const QList<QByteArray> summary = run.out.split('\n');
     QCOMPARE(summary.size(), 4);
     for (int i = 0; i < 3; ++i)
-        QVERIFY2(summary.at(i).contains("\ttimed out\tstopped after --max-time 0.5 seconds"),
+        QVERIFY2(summary.at(i).contains("\ttimed out\t\tstopped after --max-time 0.5 seconds"),
                  summary.at(i).constData());
     const auto shown = [&](const PtyMaster &line) {
         return contentsOf(transcripts.filePath(line.path().mid(1).replace('/', '_') + ".txt"));
